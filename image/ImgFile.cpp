@@ -1,0 +1,144 @@
+#include "image/ImgFile.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "image/AnimationPlayer.h"
+#include "image/CodecTable.h"
+#include "image/FormatCode.h"
+#include "image/ResultCode.h"
+
+namespace pelora {
+namespace {
+
+// Runs a codec call so that nothing it throws crosses the codec layer.
+template <typename Call>
+int Guarded(Call call) {
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
+    } catch (...) {
+        return kOtherFailure;
+    }
+}
+
+// After a failed load the record keeps the header fields it read, without
+// pixels, whatever the loader left behind.
+void DropPixels(ImageRecord& image) {
+    for (FrameRecord* frame = image.firstFrame; frame != nullptr;) {
+        FrameRecord* next = frame->next;
+        FreeFrame(frame);
+        frame = next;
+    }
+    image.firstFrame = nullptr;
+    std::free(image.bits);
+    image.bits = nullptr;
+    std::free(image.sequence);
+    image.sequence = nullptr;
+    image.sequenceLength = 0;
+    if (image.state == Complete) image.state = InfoRead;
+}
+
+bool IsPackedDepth(int depth) { return depth == 2 || depth == 3 || (depth > 4 && depth < 8); }
+
+// Pixel x of a row whose pixels are packed least significant bits first.
+uint32_t PackedPixel(const uint8_t* row, int64_t x, int depth) {
+    const int64_t bit = x * depth;
+    const uint8_t* p = row + bit / 8;
+    const int shift = int(bit % 8);
+    uint32_t value = p[0];
+    if (shift + depth > 8) value |= uint32_t(p[1]) << 8;
+    return (value >> shift) & ((1u << depth) - 1);
+}
+
+}  // namespace
+
+int NormalisePicture(BITMAPINFOHEADER& header, uint8_t*& bits) {
+    header.biSize = 40;
+    header.biPlanes = 1;
+    header.biCompression = 0;
+    const int32_t stride = RowStride(header.biWidth, header.biBitCount);
+    header.biSizeImage = uint32_t(int64_t{stride} * header.biHeight);
+    const int depth = header.biBitCount;
+    if (!IsPackedDepth(depth) || bits == nullptr) return kOk;
+
+    const int newDepth = depth < 4 ? 4 : 8;
+    uint8_t* wide = AllocatePixels(header.biWidth, header.biHeight, newDepth);
+    if (wide == nullptr) return kNoMemory;
+    const int32_t newStride = RowStride(header.biWidth, newDepth);
+    for (int32_t y = 0; y < header.biHeight; ++y) {
+        const uint8_t* source = bits + int64_t{y} * stride;
+        uint8_t* target = wide + int64_t{y} * newStride;
+        for (int32_t x = 0; x < header.biWidth; ++x) {
+            const uint32_t index = PackedPixel(source, x, depth);
+            if (newDepth == 8) {
+                target[x] = uint8_t(index);
+            } else {
+                target[x / 2] |= uint8_t(x % 2 == 0 ? index << 4 : index);
+            }
+        }
+    }
+    std::free(bits);
+    bits = wide;
+    header.biBitCount = uint16_t(newDepth);
+    header.biSizeImage = uint32_t(int64_t{newStride} * header.biHeight);
+    return kOk;
+}
+
+CImgFile::CImgFile() = default;
+
+CImgFile::~CImgFile() { Reset(); }
+
+int CImgFile::Reset() {
+    if (player != nullptr) {
+        StopAnimationPlayer(player);
+        player = nullptr;
+    }
+    ReleaseRecord(image);
+    loadedBitCount = 0;
+    return 0;
+}
+
+int CImgFile::Load(const char* filePath, int formatCode) {
+    Reset();
+    path = filePath;
+    if (formatCode == -1) {
+        formatCode = FormatFromPath(path);
+        if (formatCode == kFormatUnknown) return kOk;
+    }
+    image.formatCode = uint16_t(formatCode);
+    int option = 0;
+    if (formatCode == kFormatJpeg) {
+        image.header.biWidth = decodeWidth;
+        image.header.biHeight = decodeHeight;
+        option = decodeOption;
+    }
+    const Codec codec = CodecFor(formatCode);
+    if (codec.load == nullptr) return kNoCodec;
+
+    int result = Guarded([&] { return codec.load(filePath, image, option); });
+    if (result != kOk) {
+        DropPixels(image);
+        return result;
+    }
+    loadedBitCount = sourceBitCount = image.header.biBitCount;
+    result = NormalisePicture(image.header, image.bits);
+    for (FrameRecord* frame = image.firstFrame; result == kOk && frame != nullptr;
+         frame = frame->next) {
+        result = NormalisePicture(frame->header, frame->bits);
+    }
+    if (result != kOk) DropPixels(image);
+    return result;
+}
+
+int CImgFile::Save(const char* filePath, int formatCode, const int32_t options[4]) const {
+    if (formatCode == -1) formatCode = image.formatCode;
+    const Codec codec = CodecFor(formatCode);
+    if (codec.save == nullptr) return kNoCodec;
+    static constexpr int32_t kNoOptions[4] = {0, 0, 0, 0};
+    const int32_t* words = options != nullptr ? options : kNoOptions;
+    return Guarded([&] { return codec.save(filePath, image, words); });
+}
+
+}  // namespace pelora

@@ -1,0 +1,63 @@
+# Runs pelora-tool as a user would and checks exit statuses and output.
+# cmake -DTOOL=... -DCORPUS=... -DWORK=... -P PeloraToolTest.cmake
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+
+function(run_tool expected_status)
+  execute_process(COMMAND "${TOOL}" ${ARGN} RESULT_VARIABLE status
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL expected_status)
+    message(FATAL_ERROR "pelora-tool ${ARGN}: exit ${status}, expected ${expected_status}\n${out}${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+function(expect_match text pattern)
+  if(NOT text MATCHES "${pattern}")
+    message(FATAL_ERROR "expected '${pattern}' in:\n${text}")
+  endif()
+endfunction()
+
+run_tool(0 --help)
+expect_match("${out}" "pelora-tool info FILE")
+expect_match("${out}" "pelora-tool convert IN OUT")
+
+run_tool(0 info "${CORPUS}/bmpsuite/g/pal8rle.bmp")
+foreach(line "result: 0" "formatCode: 1" "kind: 1" "compression: 2" "width: 127" "height: 64"
+             "bitCount: 8" "loadedBitCount: 8" "clrUsed: 256" "imageCount: 1" "bottomUp: 1"
+             "redMask: 0x00000000" "state: 2" "sequenceLength: 0")
+  expect_match("${out}" "${line}\n")
+endforeach()
+
+run_tool(0 info "${CORPUS}/bmpsuite/g/rgb16-565.bmp")
+expect_match("${out}" "redMask: 0x0000F800\n")
+expect_match("${out}" "greenMask: 0x000007E0\n")
+
+# A damaged file: its result code as the exit status and one line naming it.
+run_tool(5 info "${CORPUS}/bmpsuite/b/shortfile.bmp")
+expect_match("${out}" "result: 5\n")
+expect_match("${out}" "state: 1\n")
+expect_match("${err}" "shortfile.bmp: the file cannot be opened, read or written, or ends too early")
+
+# --code overrides the extension.
+file(COPY_FILE "${CORPUS}/bmpsuite/g/pal4.bmp" "${WORK}/pal4.data")
+run_tool(0 info "${WORK}/pal4.data" --code 21)
+expect_match("${out}" "bitCount: 4\n")
+
+run_tool(0 convert "${CORPUS}/bmpsuite/g/rgb24.bmp" "${WORK}/copy.bmp")
+run_tool(0 info "${WORK}/copy.bmp")
+expect_match("${out}" "width: 127\n")
+expect_match("${out}" "bitCount: 24\n")
+
+run_tool(7 convert "${CORPUS}/bmpsuite/g/rgb24.bmp" "${WORK}/copy.gif")
+expect_match("${err}" "copy.gif: this format cannot be read or written")
+run_tool(7 convert "${CORPUS}/bmpsuite/g/rgb24.bmp" "${WORK}/copy.unknown")
+run_tool(5 convert "${WORK}/missing.bmp" "${WORK}/out.bmp")
+expect_match("${err}" "missing.bmp")
+
+run_tool(1)
+run_tool(1 info)
+run_tool(1 frobnicate)
+run_tool(1 convert "${WORK}/copy.bmp")
+run_tool(1 convert a.bmp b.bmp --option 1 --option 2 --option 3 --option 4 --option 5)
