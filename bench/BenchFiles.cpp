@@ -1,0 +1,47 @@
+#include "bench/BenchFiles.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <algorithm>
+#include <random>
+
+namespace pelora::bench {
+
+const std::string& ScratchFolder() {
+    static const std::string folder = [] {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "pelora-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        std::atexit([] { std::filesystem::remove_all(ScratchFolder()); });
+        return pattern;
+    }();
+    return folder;
+}
+
+void MakePhotoLikeRecord(ImageRecord& image, int width, int height) {
+    ReleaseRecord(image);
+    image.header = BITMAPINFOHEADER{40, width, height, 1, 24, 0, 0, 0, 0, 0, 0};
+    image.header.biSizeImage = uint32_t(RowStride(width, 24)) * uint32_t(height);
+    image.bits = AllocatePixels(width, height, 24);
+    if (image.bits == nullptr) std::abort();
+    SetMasksByDepth(image, 24, false);
+    std::minstd_rand noise(1);
+    const int32_t stride = RowStride(width, 24);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = image.bits + size_t(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            const int n = int(noise() % 9) - 4;
+            row[3 * x + 0] = uint8_t(std::clamp(x * 255 / width + n, 0, 255));
+            row[3 * x + 1] = uint8_t(std::clamp(y * 255 / height + n, 0, 255));
+            row[3 * x + 2] = uint8_t(std::clamp((x + y) * 255 / (width + height) + n, 0, 255));
+        }
+    }
+    image.kind = Raster;
+    image.imageCount = 1;
+    image.bottomUp = 1;
+    image.sourceWidth = width;
+    image.sourceHeight = height;
+    image.state = Complete;
+}
+
+}  // namespace pelora::bench
