@@ -91,7 +91,11 @@ int ReadWindowsHeader(const std::vector<uint8_t>& block, ImageRecord& image,
     switch (bitCount) {
         case 1:
         case 4:
-        case 8: break;
+        case 8:
+            // Bit fields mean nothing for palette pixels; OS/2 uses the same
+            // number for Huffman-coded bitmaps, which are not read.
+            if (fileCompression == kBiBitFields) return kDamaged;
+            break;
         case 16:
         case 32:
             if (fileCompression != kBiRgb) {
