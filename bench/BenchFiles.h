@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <string>
 
 #include "image/ImageRecord.h"
@@ -18,9 +18,10 @@ namespace pelora::bench {
 void MakePhotoLikeRecord(ImageRecord& image, int width, int height);
 
 
-// Adds the counter ms_per_MP: the mean time of the timed laps (one per
-// iteration, each lasting while the object lap() returns lives) divided by
-// the megapixels of one picture.
+// Adds the counter ms_per_MP: the mean CPU time of the calling thread over
+// the timed laps (one per iteration, each lasting while the object lap()
+// returns lives), divided by the megapixels of one picture. CPU time, so that
+// other work on the machine does not count.
 class MegapixelTimer {
 public:
     MegapixelTimer(benchmark::State& state, double megapixels)
@@ -30,22 +31,25 @@ public:
     }
     class Lap {
     public:
-        explicit Lap(MegapixelTimer& timer)
-            : timer_(timer), start_(std::chrono::steady_clock::now()) {}
+        explicit Lap(MegapixelTimer& timer) : timer_(timer), startMs_(ThreadCpuMs()) {}
         ~Lap() {
-            const std::chrono::duration<double, std::milli> ms =
-                std::chrono::steady_clock::now() - start_;
-            timer_.totalMs_ += ms.count();
+            timer_.totalMs_ += ThreadCpuMs() - startMs_;
             ++timer_.laps_;
         }
 
     private:
         MegapixelTimer& timer_;
-        std::chrono::steady_clock::time_point start_;
+        double startMs_;
     };
     [[nodiscard]] Lap lap() { return Lap(*this); }
 
 private:
+    static double ThreadCpuMs() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    }
+
     benchmark::State& state_;
     double megapixels_;
     double totalMs_ = 0;

@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "bench/BenchFiles.h"
@@ -34,9 +35,12 @@ void BM_ReadBmpBytes(benchmark::State& state) {
     MegapixelTimer timer(state, kMegapixels);
     for (auto _ : state) {
         auto lap = timer.lap();
-        std::vector<uint8_t> bytes;
-        if (ReadWholeFile(path.c_str(), bytes) != 0) state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(bytes.data());
+        File file;
+        if (!file.open(path.c_str(), File::Mode::Read)) state.SkipWithError("open failed");
+        const int64_t length = file.length();
+        std::unique_ptr<uint8_t[]> bytes(new uint8_t[size_t(length)]);  // not zeroed
+        if (!file.read(bytes.get(), size_t(length))) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(bytes.get());
     }
 }
 BENCHMARK(BM_ReadBmpBytes)->Unit(benchmark::kMillisecond);

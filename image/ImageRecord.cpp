@@ -1,5 +1,7 @@
 #include "image/ImageRecord.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +43,16 @@ size_t PixelBufferSize(int32_t width, int32_t height, int32_t depth) {
 uint8_t* AllocatePixels(int32_t width, int32_t height, int32_t depth) {
     const size_t size = PixelBufferSize(width, height, depth);
     if (size == 0) return nullptr;
-    return static_cast<uint8_t*>(std::calloc(size, 1));
+    auto* pixels = static_cast<uint8_t*>(std::calloc(size, 1));
+    // Large pictures fault their pages in 2 MiB at a time where the kernel
+    // allows it: far fewer faults while a decoder fills them.
+    constexpr size_t kHugePage = size_t{2} << 20;
+    if (pixels != nullptr && size >= 4 * kHugePage) {
+        const uintptr_t begin = (reinterpret_cast<uintptr_t>(pixels) + kHugePage - 1) & ~(kHugePage - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(pixels) + size) & ~(kHugePage - 1);
+        if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+    return pixels;
 }
 
 void SetPixelMemoryLimit(size_t bytes) { g_pixelMemoryLimit.store(bytes); }
