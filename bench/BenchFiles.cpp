@@ -1,8 +1,8 @@
 #include "bench/BenchFiles.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <algorithm>
 #include <random>
 
 namespace pelora::bench {

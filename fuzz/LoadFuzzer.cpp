@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pelora::CImgFile image;
     const int result = image.Load(g_path.c_str(), format);
     // A successful load holds a complete picture; a failed one holds no pixels.
-    if (result == 0 && image.image.state != pelora::Complete && image.image.state != pelora::Empty) {
+    if (result == 0 && image.image.state != pelora::Complete &&
+        image.image.state != pelora::Empty) {
         std::abort();
     }
     if (result != 0 && image.image.bits != nullptr) std::abort();

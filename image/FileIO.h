@@ -10,7 +10,7 @@
 namespace pelora {
 
 class File {
-public:
+  public:
     enum class Mode { Read, Write };
 
     File() = default;
@@ -30,7 +30,7 @@ public:
     [[nodiscard]] bool read(void* buffer, size_t n);
     [[nodiscard]] bool write(const void* buffer, size_t n);
 
-private:
+  private:
     std::FILE* file_ = nullptr;
 };
 
@@ -46,7 +46,7 @@ namespace pelora {
 // there: the bytes go to a temporary file in the same folder, which replaces
 // the target (keeping its permissions) only when commit() succeeds.
 class SafeOutputFile {
-public:
+  public:
     SafeOutputFile() = default;
     SafeOutputFile(const SafeOutputFile&) = delete;
     SafeOutputFile& operator=(const SafeOutputFile&) = delete;
@@ -58,7 +58,7 @@ public:
     [[nodiscard]] bool commit();
     void discard();
 
-private:
+  private:
     std::FILE* file_ = nullptr;
     std::string target_;
     std::string temporary_;

@@ -40,7 +40,9 @@ void DropPixels(ImageRecord& image) {
     if (image.state == Complete) image.state = InfoRead;
 }
 
-bool IsPackedDepth(int depth) { return depth == 2 || depth == 3 || (depth > 4 && depth < 8); }
+bool IsPackedDepth(int depth) {
+    return depth == 2 || depth == 3 || (depth > 4 && depth < 8);
+}
 
 // Pixel x of a row whose pixels are packed least significant bits first.
 uint32_t PackedPixel(const uint8_t* row, int64_t x, int depth) {
@@ -88,7 +90,9 @@ int NormalisePicture(BITMAPINFOHEADER& header, uint8_t*& bits) {
 
 CImgFile::CImgFile() = default;
 
-CImgFile::~CImgFile() { Reset(); }
+CImgFile::~CImgFile() {
+    Reset();
+}
 
 int CImgFile::Reset() {
     if (player != nullptr) {

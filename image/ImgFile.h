@@ -13,7 +13,7 @@ namespace pelora {
 struct AnimationPlayer;
 
 class CImgFile {
-public:
+  public:
     CImgFile();
     CImgFile(const CImgFile&) = delete;
     CImgFile& operator=(const CImgFile&) = delete;
@@ -31,7 +31,7 @@ public:
     int Reset();
 
     std::string path;
-    int32_t decodeWidth = 0;   // box the caller will show the picture in; 0 = any
+    int32_t decodeWidth = 0;  // box the caller will show the picture in; 0 = any
     int32_t decodeHeight = 0;
     int32_t decodeOption = 0;  // JPEG scale percentage; 0 = none
     AnimationPlayer* player = nullptr;

@@ -18,7 +18,7 @@ namespace {
 using test::BmpBytes;
 
 class BmpTest : public ::testing::Test {
-protected:
+  protected:
     int load(const std::vector<uint8_t>& bytes, const char* name = "picture.bmp") {
         const std::string path = dir_.file(name);
         test::WriteBytes(path, bytes);
@@ -36,7 +36,8 @@ protected:
 
 std::vector<uint32_t> GreyPalette(int entries) {
     std::vector<uint32_t> palette;
-    for (int i = 0; i < entries; ++i) palette.push_back(uint32_t(i * 0x010101 * (255 / (entries - 1))));
+    for (int i = 0; i < entries; ++i)
+        palette.push_back(uint32_t(i * 0x010101 * (255 / (entries - 1))));
     return palette;
 }
 
@@ -85,9 +86,11 @@ TEST_F(BmpTest, RunLengthFilesTakeTheirDepthFromTheCompression) {
 TEST_F(BmpTest, Os2CoreHeaderGivesEveryPaletteEntryFromThreeBytes) {
     std::vector<uint8_t> file = {'B', 'A', 0, 0, 0, 0, 0, 0, 0, 0};
     const uint32_t offset = 14 + 12 + 3 * 256;
-    for (int i = 0; i < 4; ++i) file.push_back(uint8_t(offset >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        file.push_back(uint8_t(offset >> (8 * i)));
     file.insert(file.end(), {12, 0, 0, 0, 2, 0, 1, 0, 1, 0, 8, 0});  // 2 x 1, 8 bits
-    for (int i = 0; i < 256; ++i) file.insert(file.end(), {uint8_t(i), 0, uint8_t(255 - i)});
+    for (int i = 0; i < 256; ++i)
+        file.insert(file.end(), {uint8_t(i), 0, uint8_t(255 - i)});
     file.insert(file.end(), {255, 1, 0, 0});
     ASSERT_EQ(load(file), kOk);
     EXPECT_EQ(image().header.biClrUsed, 256u);
@@ -197,20 +200,41 @@ TEST(BmpRunLength, StopsAtTheRowTheBufferAndTheInput) {
     };
     const Case cases[] = {
         {"encoded run", false, {3, 5, 0, 0, 2, 6, 0, 1}, {"55500000", "66000000", "00000000"}},
-        {"run clipped at the row end", false, {10, 7, 0, 0, 1, 2, 0, 1},
+        {"run clipped at the row end",
+         false,
+         {10, 7, 0, 0, 1, 2, 0, 1},
          {"77777777", "20000000", "00000000"}},
-        {"absolute run, odd length padded", false, {0, 3, 1, 2, 3, 0, 1, 9, 0, 1},
+        {"absolute run, odd length padded",
+         false,
+         {0, 3, 1, 2, 3, 0, 1, 9, 0, 1},
          {"12390000", "00000000", "00000000"}},
-        {"delta right and up", false, {0, 2, 2, 1, 1, 4, 0, 1}, {"00000000", "00400000", "00000000"}},
+        {"delta right and up",
+         false,
+         {0, 2, 2, 1, 1, 4, 0, 1},
+         {"00000000", "00400000", "00000000"}},
         {"no end of bitmap", false, {2, 1, 0, 0, 2, 2}, {"11000000", "22000000", "00000000"}},
         {"delta past the top", false, {0, 2, 0, 9, 1, 5}, {"00000000", "00000000", "00000000"}},
-        {"lines past the top", false, {0, 0, 0, 0, 0, 0, 0, 0, 1, 3}, {"00000000", "00000000", "00000000"}},
-        {"absolute run cut by the input", false, {0, 5, 1, 2}, {"12000000", "00000000", "00000000"}},
+        {"lines past the top",
+         false,
+         {0, 0, 0, 0, 0, 0, 0, 0, 1, 3},
+         {"00000000", "00000000", "00000000"}},
+        {"absolute run cut by the input",
+         false,
+         {0, 5, 1, 2},
+         {"12000000", "00000000", "00000000"}},
         {"delta cut by the input", false, {1, 1, 0, 2, 1}, {"10000000", "00000000", "00000000"}},
-        {"four-bit run alternates nibbles", true, {5, 0x12, 0, 1}, {"12121000", "00000000", "00000000"}},
-        {"four-bit absolute run in whole words", true, {0, 5, 0x34, 0x56, 0x70, 0, 1, 0x88, 0, 1},
+        {"four-bit run alternates nibbles",
+         true,
+         {5, 0x12, 0, 1},
+         {"12121000", "00000000", "00000000"}},
+        {"four-bit absolute run in whole words",
+         true,
+         {0, 5, 0x34, 0x56, 0x70, 0, 1, 0x88, 0, 1},
          {"34567800", "00000000", "00000000"}},
-        {"four-bit run clipped at the row end", true, {9, 0xAB, 0, 1}, {"ABABABAB", "00000000", "00000000"}},
+        {"four-bit run clipped at the row end",
+         true,
+         {9, 0xAB, 0, 1},
+         {"ABABABAB", "00000000", "00000000"}},
     };
     for (const Case& c : cases) {
         const int width = 8, height = 3, depth = c.fourBit ? 4 : 8;
@@ -254,7 +278,8 @@ void MakeRecord(ImageRecord& image, int depth, uint32_t redMask = 0, uint32_t gr
     image.bits = AllocatePixels(width, height, depth);
     const int32_t stride = RowStride(width, depth);
     for (int y = 0; y < height; ++y) {
-        for (int i = 0; i < (width * depth + 7) / 8; ++i) image.bits[y * stride + i] = uint8_t(y * 31 + i * 7);
+        for (int i = 0; i < (width * depth + 7) / 8; ++i)
+            image.bits[y * stride + i] = uint8_t(y * 31 + i * 7);
     }
     image.kind = Raster;
     image.formatCode = 1;
@@ -297,8 +322,8 @@ TEST(BmpSave, HeaderAreaSizes) {
         uint32_t offset;
     };
     test::ScratchDir dir;
-    for (const Case c : {Case{24, 54}, Case{8, 1078}, Case{4, 118}, Case{1, 62}, Case{16, 66},
-                         Case{32, 66}}) {
+    for (const Case c :
+         {Case{24, 54}, Case{8, 1078}, Case{4, 118}, Case{1, 62}, Case{16, 66}, Case{32, 66}}) {
         ImageRecord image{};
         MakeRecord(image, c.depth);
         const int32_t options[4] = {};

@@ -48,9 +48,9 @@ std::map<std::string, std::vector<std::string>> SuiteReferences() {
 testing::AssertionResult SamePixels(const ImageRecord& image, const test::RgbaImage& reference,
                                     bool opaqueOnly, int tolerance = 0) {
     if (image.header.biWidth != reference.width || image.header.biHeight != reference.height) {
-        return testing::AssertionFailure() << "size " << image.header.biWidth << "x"
-                                           << image.header.biHeight << ", reference "
-                                           << reference.width << "x" << reference.height;
+        return testing::AssertionFailure()
+               << "size " << image.header.biWidth << "x" << image.header.biHeight << ", reference "
+               << reference.width << "x" << reference.height;
     }
     const uint32_t mask = opaqueOnly ? 0x00FFFFFFu : 0xFFFFFFFFu;
     int differing = 0;
@@ -62,8 +62,8 @@ testing::AssertionResult SamePixels(const ImageRecord& image, const test::RgbaIm
             if (opaqueOnly && reference.at(x, y) >> 24 != 0xFF) continue;
             if (test::ChannelDistance(got, want) > tolerance && differing++ == 0) {
                 char text[96];
-                std::snprintf(text, sizeof text, "first at %d,%d: %08X, reference %08X", x, y,
-                              got, want);
+                std::snprintf(text, sizeof text, "first at %d,%d: %08X, reference %08X", x, y, got,
+                              want);
                 first = text;
             }
         }
@@ -88,7 +88,8 @@ TEST(BmpSuite, EveryGoodFileMatchesItsReference) {
         ASSERT_NE(found, references.end());
         ASSERT_FALSE(found->second.empty());
         test::RgbaImage reference;
-        ASSERT_TRUE(test::ReadPng(test::CorpusPath("bmpsuite/html/" + found->second[0]), reference));
+        ASSERT_TRUE(
+            test::ReadPng(test::CorpusPath("bmpsuite/html/" + found->second[0]), reference));
         EXPECT_TRUE(SamePixels(bmp.image, reference, false));
         ++compared;
     }
@@ -98,23 +99,23 @@ TEST(BmpSuite, EveryGoodFileMatchesItsReference) {
 // Files the loader refuses, with the code each gets; every other file of b/
 // and q/ must load completely.
 const std::map<std::string, int> kRefused = {
-    {"b/badbitcount.bmp", kWrongFormat},    // 30000 bits per pixel
-    {"b/badpalettesize.bmp", kWrongFormat}, // more colours than the depth allows
-    {"b/badwidth.bmp", kWrongFormat},       // negative width
-    {"b/reallybig.bmp", kFileError},        // 3000000 x 2000000: far more rows than the file holds
-    {"b/shortfile.bmp", kFileError},        // rows cut short
-    {"q/pal1huffmsb.bmp", kDamaged},        // OS/2 Huffman coding
-    {"q/pal2.bmp", kWrongFormat},           // 2 bits per pixel is not a Windows bitmap depth
+    {"b/badbitcount.bmp", kWrongFormat},     // 30000 bits per pixel
+    {"b/badpalettesize.bmp", kWrongFormat},  // more colours than the depth allows
+    {"b/badwidth.bmp", kWrongFormat},        // negative width
+    {"b/reallybig.bmp", kFileError},         // 3000000 x 2000000: far more rows than the file holds
+    {"b/shortfile.bmp", kFileError},         // rows cut short
+    {"q/pal1huffmsb.bmp", kDamaged},         // OS/2 Huffman coding
+    {"q/pal2.bmp", kWrongFormat},            // 2 bits per pixel is not a Windows bitmap depth
     {"q/pal2color.bmp", kWrongFormat},
-    {"q/pal8os2sp.bmp", kDamaged},          // OS/2 colour table shorter than 256 entries
-    {"q/pal8os2v2-16.bmp", kWrongFormat},   // 16-byte OS/2 header: no compression field
-    {"q/pal8oversizepal.bmp", kWrongFormat},// 300 colours declared for 8 bits
-    {"q/rgb24jpeg.bmp", kWrongFormat},      // JPEG, PNG and RLE24 storage are not read
+    {"q/pal8os2sp.bmp", kDamaged},            // OS/2 colour table shorter than 256 entries
+    {"q/pal8os2v2-16.bmp", kWrongFormat},     // 16-byte OS/2 header: no compression field
+    {"q/pal8oversizepal.bmp", kWrongFormat},  // 300 colours declared for 8 bits
+    {"q/rgb24jpeg.bmp", kWrongFormat},        // JPEG, PNG and RLE24 storage are not read
     {"q/rgb24png.bmp", kWrongFormat},
     {"q/rgb24rle24.bmp", kWrongFormat},
-    {"q/rgba32abf.bmp", kWrongFormat},      // alpha bit fields (compression 6)
-    {"q/rgba64.bmp", kWrongFormat},         // 64 bits per pixel
-    {"x/ba-bm.bmp", kWrongFormat},          // an OS/2 bitmap array, not a bitmap
+    {"q/rgba32abf.bmp", kWrongFormat},  // alpha bit fields (compression 6)
+    {"q/rgba64.bmp", kWrongFormat},     // 64 bits per pixel
+    {"x/ba-bm.bmp", kWrongFormat},      // an OS/2 bitmap array, not a bitmap
 };
 
 TEST(BmpSuite, QuestionableAndBadFilesLoadOrGiveTheirCode) {
@@ -149,8 +150,10 @@ TEST(BmpSuite, QuestionableFilesThatLoadMatchAReference) {
         {"q/pal8rletrns.bmp", "pal8rletrns-0.png"},
     };
     const std::set<std::string> notComparable = {
-        "q/rgb24prof2.bmp",    // its colour profile swaps red and green back; profiles are not applied
-        "q/rgb32-7187.bmp",    // odd mask widths whose reference does not follow from the stored values
+        "q/rgb24prof2.bmp",  // its colour profile swaps red and green back; profiles are not
+                             // applied
+        "q/rgb32-7187.bmp",  // odd mask widths whose reference does not follow from the stored
+                             // values
         "q/rgba32-61754.bmp",
         "q/rgba32-81284.bmp",
     };

@@ -14,7 +14,9 @@ namespace {
 
 constexpr const char* kConvert = "/usr/bin/convert";
 
-int RunCommand(const std::string& command) { return std::system((command + " 2>&1").c_str()); }
+int RunCommand(const std::string& command) {
+    return std::system((command + " 2>&1").c_str());
+}
 
 TEST(BmpFromImageMagick, LoadsWithThePixelsImageMagickDecodes) {
     ASSERT_EQ(RunCommand(std::string(kConvert) + " -version >/dev/null"), 0)
@@ -24,8 +26,8 @@ TEST(BmpFromImageMagick, LoadsWithThePixelsImageMagickDecodes) {
         const char* options;  // how the file is written
         int bitCount;         // what the loader must find
         int compression;
-        int tolerance = 0;    // ImageMagick widens 5 and 6 bits by repeating the
-                              // high bits; the probe rounds: they differ by 1 at most
+        int tolerance = 0;  // ImageMagick widens 5 and 6 bits by repeating the
+                            // high bits; the probe rounds: they differ by 1 at most
     };
     const Case cases[] = {
         {"1bit", "-colors 2 -type palette -compress none BMP3:", 1, kCompressionNone},

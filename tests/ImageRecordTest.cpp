@@ -21,7 +21,8 @@ bool AllZero(const void* p, size_t n) {
 void MakeAnimation(ImageRecord& image, int frames) {
     image.header = BITMAPINFOHEADER{40, 5, 3, 1, 8, 0, 0, 0, 0, 256, 0};
     image.bits = AllocatePixels(5, 3, 8);
-    for (int i = 0; i < 24; ++i) image.bits[i] = uint8_t(i);
+    for (int i = 0; i < 24; ++i)
+        image.bits[i] = uint8_t(i);
     image.kind = Animation;
     image.imageCount = frames + 1;
     image.sequenceLength = frames;
@@ -52,10 +53,10 @@ TEST(ImageRecord, RowStrideRoundsUpToWholeWords) {
     struct Case {
         int32_t width, depth, stride;
     };
-    for (const Case c : {Case{1, 1, 4}, Case{32, 1, 4}, Case{33, 1, 8}, Case{7, 4, 4},
-                         Case{9, 4, 8}, Case{3, 8, 4}, Case{5, 8, 8}, Case{1, 24, 4},
-                         Case{3, 24, 12}, Case{5, 24, 16}, Case{3, 16, 8}, Case{3, 32, 12},
-                         Case{13, 3, 8}, Case{0, 24, 0}}) {
+    for (const Case c :
+         {Case{1, 1, 4}, Case{32, 1, 4}, Case{33, 1, 8}, Case{7, 4, 4}, Case{9, 4, 8},
+          Case{3, 8, 4}, Case{5, 8, 8}, Case{1, 24, 4}, Case{3, 24, 12}, Case{5, 24, 16},
+          Case{3, 16, 8}, Case{3, 32, 12}, Case{13, 3, 8}, Case{0, 24, 0}}) {
         EXPECT_EQ(RowStride(c.width, c.depth), c.stride) << c.width << "x" << c.depth;
     }
     EXPECT_LT(RowStride(INT32_MAX, 32), 0) << "overflow is reported, not wrapped";

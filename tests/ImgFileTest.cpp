@@ -36,7 +36,8 @@ TEST(Normalise, PackedDepthsWidenKeepingEveryIndexAndThePalette) {
         std::vector<std::vector<uint32_t>> rows;
         for (int y = 0; y < height; ++y) {
             std::vector<uint32_t> values;
-            for (int x = 0; x < width; ++x) values.push_back(uint32_t(x * 7 + y * 3) % (1u << depth));
+            for (int x = 0; x < width; ++x)
+                values.push_back(uint32_t(x * 7 + y * 3) % (1u << depth));
             PackLsbFirst(bits + y * stride, values, depth);
             rows.push_back(values);
         }
@@ -98,8 +99,12 @@ int LoadThenFail(const char*, ImageRecord& image, int) {
     return kDamaged;
 }
 
-int LoadThrowing(const char*, ImageRecord&, int) { throw std::runtime_error("inside a codec"); }
-int LoadOutOfMemory(const char*, ImageRecord&, int) { throw std::bad_alloc(); }
+int LoadThrowing(const char*, ImageRecord&, int) {
+    throw std::runtime_error("inside a codec");
+}
+int LoadOutOfMemory(const char*, ImageRecord&, int) {
+    throw std::bad_alloc();
+}
 int LoadRecordingRequest(const char*, ImageRecord& image, int option) {
     g_seenWidth = image.header.biWidth;
     g_seenHeight = image.header.biHeight;
@@ -108,9 +113,10 @@ int LoadRecordingRequest(const char*, ImageRecord& image, int option) {
 }
 
 class ImgFileWithFakeCodec : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
-        for (int code : {kFormatBmp, kFormatJpeg, kFormatTga}) OverrideCodecForTesting(code, {});
+        for (int code : {kFormatBmp, kFormatJpeg, kFormatTga})
+            OverrideCodecForTesting(code, {});
     }
 };
 

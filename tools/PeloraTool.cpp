@@ -154,7 +154,8 @@ int Convert(const std::vector<std::string_view>& args) {
         return pelora::kNoCodec;
     }
     int32_t words[4] = {0, 0, 0, 0};
-    for (size_t i = 0; i < options.size(); ++i) words[i] = options[i];
+    for (size_t i = 0; i < options.size(); ++i)
+        words[i] = options[i];
     const int saved = file.Save(paths[1], outCode, words);
     if (saved != pelora::kOk) return Report(paths[1], saved);
     return pelora::kOk;

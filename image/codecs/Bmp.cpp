@@ -26,13 +26,16 @@ struct FileHeader {
 int ReadFileHeader(File& file, FileHeader& header) {
     uint8_t bytes[kFileHeaderSize];
     if (!file.read(bytes, sizeof bytes)) return kWrongFormat;
-    const bool signature = (bytes[0] == 'B' && bytes[1] == 'M') || (bytes[0] == 'B' && bytes[1] == 'A');
+    const bool signature =
+        (bytes[0] == 'B' && bytes[1] == 'M') || (bytes[0] == 'B' && bytes[1] == 'A');
     if (!signature) return kWrongFormat;
     header.pixelOffset = LoadLE32(bytes + 10);
     return kOk;
 }
 
-void SetStandardRgbMasks(ImageRecord& image) { SetMasksByDepth(image, 24, false); }
+void SetStandardRgbMasks(ImageRecord& image) {
+    SetMasksByDepth(image, 24, false);
+}
 
 // OS/2 1.x core header: 16-bit sizes, always bottom-up, 3-byte colour entries.
 int ReadCoreHeader(const std::vector<uint8_t>& block, ImageRecord& image) {
@@ -73,11 +76,20 @@ int ReadWindowsHeader(const std::vector<uint8_t>& block, ImageRecord& image,
     if (width < 0 || height == INT32_MIN) return kWrongFormat;
 
     switch (fileCompression) {
-        case kBiRgb: image.compression = kCompressionNone; break;
-        case kBiRle8: image.compression = kCompressionRle8; break;
-        case kBiRle4: image.compression = kCompressionRle4; break;
-        case kBiBitFields: image.compression = kCompressionBitFields; break;
-        default: return kWrongFormat;
+        case kBiRgb:
+            image.compression = kCompressionNone;
+            break;
+        case kBiRle8:
+            image.compression = kCompressionRle8;
+            break;
+        case kBiRle4:
+            image.compression = kCompressionRle4;
+            break;
+        case kBiBitFields:
+            image.compression = kCompressionBitFields;
+            break;
+        default:
+            return kWrongFormat;
     }
     image.header.biWidth = image.sourceWidth = width;
     image.header.biHeight = image.sourceHeight = height < 0 ? -height : height;
@@ -107,8 +119,11 @@ int ReadWindowsHeader(const std::vector<uint8_t>& block, ImageRecord& image,
                 SetMasksByDepth(image, bitCount, false);
             }
             break;
-        case 24: SetStandardRgbMasks(image); break;
-        default: return kWrongFormat;
+        case 24:
+            SetStandardRgbMasks(image);
+            break;
+        default:
+            return kWrongFormat;
     }
     image.alphaMask = 0;
     return kOk;
