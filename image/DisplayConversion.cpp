@@ -11,13 +11,6 @@
 namespace pelora {
 namespace {
 
-int TargetDepth(int requested) {
-    if (requested <= 1) return 1;
-    if (requested <= 4) return 4;
-    if (requested <= 8) return 8;
-    return 24;
-}
-
 // Packs one byte per pixel into rows of the given depth (first pixel in the
 // high bits), `width` bytes of indices a row.
 void PackIndices(const uint8_t* indices, int width, int height, int depth, uint8_t* bits) {
@@ -86,6 +79,13 @@ std::vector<uint8_t> ResampleNearestBgr(const RowDecoder& source, int width, int
 
 }  // namespace
 
+int ConvertedBitCount(int requested) {
+    if (requested <= 1) return 1;
+    if (requested <= 4) return 4;
+    if (requested <= 8) return 8;
+    return 24;
+}
+
 FittedSize FitSize(int width, int height, int maxWidth, int maxHeight) {
     if (width <= maxWidth && height <= maxHeight) return {width, height, false};
     if (maxWidth <= 0 || maxHeight <= 0) return {0, 0, true};
@@ -114,7 +114,7 @@ std::vector<RGBQUAD> CreateRecordPalette(const ImageRecord& image) {
 
 bool ConvertRecord(ImageRecord& image, int depth, int width, int height) {
     if (image.state != Complete || image.bits == nullptr) return false;
-    const int newDepth = TargetDepth(depth);
+    const int newDepth = ConvertedBitCount(depth);
     const int colours = newDepth == 24 ? 0 : 1 << newDepth;
     // The wanted size is taken as 16-bit values, as the display code passes it.
     width = int16_t(width);

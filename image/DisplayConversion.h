@@ -39,6 +39,9 @@ struct Placement {
 // it has none.
 [[nodiscard]] std::vector<RGBQUAD> CreateRecordPalette(const ImageRecord& image);
 
+// The depth ConvertRecord makes of a requested one: 1, 4, 8 or 24.
+[[nodiscard]] int ConvertedBitCount(int requested);
+
 // Converts a Complete record in place to depth 1, 4, 8 or 24 (the requested
 // depth rounded up to one of them) at width x height. False, with the record
 // unchanged, when it is not Complete, a size is not positive or memory runs out.

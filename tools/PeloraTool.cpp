@@ -11,6 +11,7 @@
 #include "image/FormatCode.h"
 #include "image/ImgFile.h"
 #include "image/ResultCode.h"
+#include "tools/ImageOperations.h"
 
 namespace {
 
@@ -28,9 +29,20 @@ const char kHelp[] =
     "      further picture. The format comes from FILE's extension unless\n"
     "      --code gives its format code.\n"
     "  pelora-tool convert IN OUT [--in-code N] [--code N] [--option N]...\n"
+    "                            [operations]\n"
     "      Loads IN and saves it as OUT. Formats come from the extensions unless\n"
     "      --in-code or --code give them; up to four --option words are handed\n"
-    "      to the saver (for JPEG the first is the quality).\n"
+    "      to the saver (for JPEG the first is the quality). Operations, applied\n"
+    "      in this order between loading and saving:\n"
+    "        --depth N          1, 4, 8 or 24 bits (N rounded up to one of them)\n"
+    "        --size WxH         scale to exactly W x H pixels\n"
+    "        --fit WxH          shrink to fit in W x H, keeping the proportions\n"
+    "        --rotate DEG       turn clockwise by DEG degrees\n"
+    "        --background RRGGBB  colour behind the corners of a rotation\n"
+    "        --mirror           left to right\n"
+    "        --flip             top to bottom\n"
+    "        --adjust M,A,B,C   colour model M (rgb, cmyk, hsi or hls) shifted\n"
+    "                           by the three values A, B, C\n"
     "  pelora-tool --help\n"
     "\n"
     "Exit status: 0 on success, else the result code of the failing step:\n"
@@ -120,8 +132,12 @@ int Convert(const std::vector<std::string_view>& args) {
     int inCode = -1;
     int outCode = -1;
     std::vector<int32_t> options;
+    pelora::tool::ImageOperations operations;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
+        std::string malformed;
+        if (operations.parse(args, i, malformed)) continue;
+        if (!malformed.empty()) return UsageError(malformed.c_str());
         if (arg == "--in-code" || arg == "--code" || arg == "--option") {
             int value = 0;
             if (i + 1 >= args.size() || !ParseInt(args[++i].data(), value)) {
@@ -146,6 +162,10 @@ int Convert(const std::vector<std::string_view>& args) {
         std::fprintf(stderr, "pelora-tool: %s: no image format is known for this file name\n",
                      paths[0]);
         return pelora::kNoCodec;
+    }
+    if (const std::string failed = operations.apply(file); !failed.empty()) {
+        std::fprintf(stderr, "pelora-tool: %s: %s\n", paths[0], failed.c_str());
+        return pelora::kOtherFailure;
     }
     if (outCode == -1) outCode = pelora::FormatFromPath(paths[1]);
     if (outCode == pelora::kFormatUnknown) {
