@@ -1,6 +1,7 @@
 #include "image/ColourAdjust.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace pelora {
@@ -124,6 +125,39 @@ struct Adjustment {
     }
 };
 
+// Photos repeat their colours: the models that cost more than a few
+// operations remember the last result for each of 65536 colour slots. One
+// table per thread, made once, so that a call allocates nothing.
+template <typename Change>
+auto Remembered(Change change) {
+    thread_local std::array<uint64_t, 65536> slots;  // key << 32 | result | valid bit
+    slots.fill(0);
+    return [change](uint8_t& r, uint8_t& g, uint8_t& b) {
+        const uint32_t key = uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+        uint64_t& slot = slots[(key * 2654435761u) >> 16];
+        if ((slot >> 32) == key && (slot & 0x80000000u) != 0) {
+            r = uint8_t(slot >> 16);
+            g = uint8_t(slot >> 8);
+            b = uint8_t(slot);
+            return;
+        }
+        change(r, g, b);
+        slot = uint64_t(key) << 32 | 0x80000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+    };
+}
+
+// Runs `change` over every pixel of a 24- or 32-bit picture, row padding
+// and fourth bytes untouched.
+template <typename Change>
+void ForEachPixel(ImageRecord& image, int bytes, Change change) {
+    const BITMAPINFOHEADER& header = image.header;
+    const int32_t stride = RowStride(header.biWidth, header.biBitCount);
+    for (int y = 0; y < header.biHeight; ++y) {
+        uint8_t* p = image.bits + size_t(y) * stride;
+        for (int x = 0; x < header.biWidth; ++x, p += bytes) change(p[2], p[1], p[0]);
+    }
+}
+
 }  // namespace
 
 void AdjustColour(int model, int a, int b, int c, uint8_t& red, uint8_t& green, uint8_t& blue) {
@@ -144,10 +178,31 @@ int AdjustColours(ImageRecord* image, int model, int16_t a, int16_t b, int16_t c
     }
     const int bytes = header.biBitCount / 8;
     if (image->bits == nullptr || (bytes != 3 && bytes != 4)) return 0;
-    const int32_t stride = RowStride(header.biWidth, header.biBitCount);
-    for (int y = 0; y < header.biHeight; ++y) {
-        uint8_t* p = image->bits + size_t(y) * stride;
-        for (int x = 0; x < header.biWidth; ++x, p += bytes) adjust(p[2], p[1], p[0]);
+    switch (model) {
+        case kModelRgb: {
+            // Each channel on its own: three tables.
+            uint8_t red[256], green[256], blue[256];
+            for (int v = 0; v < 256; ++v) {
+                red[v] = uint8_t(Clamp255(v + a));
+                green[v] = uint8_t(Clamp255(v + b));
+                blue[v] = uint8_t(Clamp255(v + c));
+            }
+            ForEachPixel(*image, bytes, [&](uint8_t& r, uint8_t& g, uint8_t& bl) {
+                r = red[r];
+                g = green[g];
+                bl = blue[bl];
+            });
+            break;
+        }
+        case kModelCmyk:
+            ForEachPixel(*image, bytes, Remembered([&](auto&... v) { adjust.Cmyk(v...); }));
+            break;
+        case kModelHsi:
+            ForEachPixel(*image, bytes, Remembered([&](auto&... v) { adjust.Hsi(v...); }));
+            break;
+        default:
+            ForEachPixel(*image, bytes, Remembered([&](auto&... v) { adjust.Hls(v...); }));
+            break;
     }
     return 0;
 }
