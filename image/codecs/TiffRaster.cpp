@@ -154,7 +154,9 @@ RasterCode ReadPageInfo(TIFF* tif, TiffPageInfo& info) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &info.samplesPerPixel);
     uint16_t extraCount = 0;
     uint16_t* extraTypes = nullptr;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
+    // Not the defaulted value: libtiff invents unspecified extra samples for
+    // a file without the tag, and four RGB samples without it mean alpha.
+    if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes) != 1) extraCount = 0;
     info.extraCount = extraCount;
     info.extraIsAlpha = extraCount == 1 && extraTypes != nullptr &&
                         (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA ||
