@@ -1,6 +1,7 @@
 #include "tests/support/ToolReference.h"
 
 #include <spawn.h>
+#include <tiffio.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,6 +124,37 @@ bool ParsePnm(const std::string& bytes, RgbaImage& image) {
 bool DecodeWithTifftopnm(const std::string& path, RgbaImage& image) {
     std::string pnm;
     return RunTool({"tifftopnm", path}, &pnm) == 0 && ParsePnm(pnm, image);
+}
+
+// One 16-bit tag of a page as libtiff reads it (its default when absent).
+uint16_t TiffPageTag(const std::string& path, int page, uint32_t tag) {
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+    uint16_t value = 0;
+    if (TIFF* tif = TIFFOpen(path.c_str(), "r")) {
+        if (TIFFSetDirectory(tif, tdir_t(page)) == 1) TIFFGetFieldDefaulted(tif, tag, &value);
+        TIFFClose(tif);
+    }
+    return value;
+}
+
+// ImageMagick shows uncompressed YCbCr samples without converting them, so
+// those pages are set beside libtiff's own RGBA conversion (tiff2rgba).
+bool DecodeTiffReference(const std::string& path, int page, RgbaImage& reference,
+                         const std::string& scratchFile) {
+    if (TiffPageTag(path, page, TIFFTAG_PHOTOMETRIC) == PHOTOMETRIC_YCBCR &&
+        TiffPageTag(path, page, TIFFTAG_COMPRESSION) != COMPRESSION_JPEG) {
+        return RunTool({"tiff2rgba", "-c", "none", path, scratchFile}) == 0 &&
+               DecodeWithImageMagick(scratchFile, page, reference);
+    }
+    // ImageMagick 6.9 turns 2- and 4-bit min-is-white pages into their
+    // negative; netpbm reads them right.
+    if (page == 0 && TiffPageTag(path, page, TIFFTAG_PHOTOMETRIC) == PHOTOMETRIC_MINISWHITE) {
+        return DecodeWithTifftopnm(path, reference);
+    }
+    // ImageMagick's resource policy refuses very tall pictures.
+    return DecodeWithImageMagick(path, page, reference) ||
+           (page == 0 && DecodeWithTifftopnm(path, reference));
 }
 
 }  // namespace pelora::test

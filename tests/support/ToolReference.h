@@ -2,6 +2,7 @@
 // tiffcp, netpbm) and reads what they decode.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,14 @@ int RunTool(const std::vector<std::string>& argv, std::string* output = nullptr)
 
 // A binary PBM, PGM or PPM image of at most 8 bits per sample, as opaque RGBA.
 [[nodiscard]] bool ParsePnm(const std::string& bytes, RgbaImage& image);
+
+// One 16-bit tag of a TIFF page as libtiff reads it (its default when absent).
+[[nodiscard]] uint16_t TiffPageTag(const std::string& path, int page, uint32_t tag);
+
+// A TIFF page as the reference tools decode it: ImageMagick, except for
+// uncompressed YCbCr (libtiff's own conversion through tiff2rgba, written to
+// scratchFile) and a first page that is min-is-white (tifftopnm).
+[[nodiscard]] bool DecodeTiffReference(const std::string& path, int page, RgbaImage& reference,
+                                       const std::string& scratchFile);
 
 }  // namespace pelora::test
