@@ -58,3 +58,30 @@ TEST(TiffCorpus, EveryLoadedPageMatchesImageMagick) {
 
 }  // namespace
 }  // namespace pelora
+
+namespace pelora {
+namespace {
+
+// Broken files from fuzzing other decoders (most without an extension, so
+// loaded with the TIFF code) and files the suites mark as bad.
+TEST(TiffCorpus, BrokenFilesFailCleanly) {
+    int count = 0;
+    for (const auto& file : test::FilesUnder(test::CorpusPath("image-rs-image-tiff/fuzz_images"), {})) {
+        CImgFile image;
+        const int result = image.Load(file.c_str(), 6);
+        EXPECT_TRUE(result == kOk ? image.image.state == Complete : image.image.bits == nullptr)
+            << file;
+        ++count;
+    }
+    EXPECT_GT(count, 100);
+    for (const char* bad : {"image-rs-image/bad/tiff/TODO hpredict_cmyk.tiff",
+                            "gdk-pixbuf/fail/bug780269.tif",
+                            "gdk-pixbuf/fail/bug784903-overflow-dimensions.tiff"}) {
+        CImgFile image;
+        EXPECT_NE(image.Load(test::CorpusPath(bad).c_str()), kOk) << bad;
+        EXPECT_EQ(image.image.bits, nullptr) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace pelora
