@@ -140,17 +140,6 @@ int ReadPageHeader(TIFF* tif, TiffPageInfo& info, PageTarget target) {
     return kOk;
 }
 
-void FlipRows(uint8_t* bits, int32_t stride, int32_t height) {
-    std::vector<uint8_t> spare(static_cast<size_t>(stride));
-    for (int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-        uint8_t* a = bits + size_t(top) * size_t(stride);
-        uint8_t* b = bits + size_t(bottom) * size_t(stride);
-        std::memcpy(spare.data(), a, size_t(stride));
-        std::memcpy(a, b, size_t(stride));
-        std::memcpy(b, spare.data(), size_t(stride));
-    }
-}
-
 int DecodePage(TIFF* tif, const TiffPageInfo& info, PageTarget target) {
     BITMAPINFOHEADER& header = target.header;
     TiffRasterReader reader(tif, info);
@@ -159,10 +148,12 @@ int DecodePage(TIFF* tif, const TiffPageInfo& info, PageTarget target) {
     }
     target.bits = AllocatePixels(header.biWidth, header.biHeight, header.biBitCount);
     if (target.bits == nullptr) return kNoMemory;
-    if (const RasterCode code = reader.get(target.bits); code != kRasterOk) return ResultOf(code);
-    const int32_t stride = RowStride(header.biWidth, header.biBitCount);
-    header.biSizeImage = uint32_t(stride) * uint32_t(header.biHeight);
-    if (target.bottomUp == 1) FlipRows(target.bits, stride, header.biHeight);
+    // Orientations that put the top row first in the file need their rows
+    // turned end for end for the bottom-up buffer.
+    if (const RasterCode code = reader.get(target.bits, target.bottomUp == 1); code != kRasterOk) {
+        return ResultOf(code);
+    }
+    header.biSizeImage = uint32_t(RowStride(header.biWidth, header.biBitCount)) * uint32_t(header.biHeight);
     return kOk;
 }
 

@@ -19,8 +19,10 @@ bool IsJpeg(uint16_t compression) {
     return compression == COMPRESSION_OJPEG || compression == COMPRESSION_JPEG;
 }
 
+// y counts the file's rows from its first.
 uint8_t* RowAt(const TiffRasterReader& reader, uint32_t y) {
-    return reader.bits_ + size_t(y) * size_t(reader.stride_);
+    const uint32_t row = reader.turnRows_ ? reader.height_ - 1 - y : y;
+    return reader.bits_ + size_t(row) * size_t(reader.stride_);
 }
 
 // Grey, palette: 1, 4 and 8 bits have the record's own packing.
@@ -364,9 +366,11 @@ size_t TiffRasterReader::blockRowBytes(uint32_t bufferWidth, size_t plainRowByte
     return blocks * (size_t(subsampleH_) * subsampleV_ + 2);
 }
 
-RasterCode TiffRasterReader::get(uint8_t* bits) {
+RasterCode TiffRasterReader::get(uint8_t* bits, bool turnRows) {
     if (put_ == nullptr) return kRasterNoPutRoutine;
     bits_ = bits;
+    turnRows_ = turnRows;
+    height_ = info_.height;
     stride_ = RowStride(int32_t(info_.width), depth_);
     if (stride_ <= 0) return kRasterNoMemory;
     return TIFFIsTiled(tif_) ? walkTiles() : walkStrips();

@@ -59,8 +59,10 @@ public:
     // Builds the palette, sets biClrUsed and chooses the walker and the put
     // routine for a target of header.biBitCount bits.
     [[nodiscard]] RasterCode begin(BITMAPINFOHEADER& header, RGBQUAD* palette);
-    // Decodes the whole page into bits, the file's first row into row 0.
-    [[nodiscard]] RasterCode get(uint8_t* bits);
+    // Decodes the whole page into bits: the file's first row into row 0, or,
+    // with turnRows, into the last row (as if the rows were swapped end for
+    // end afterwards, without the extra pass).
+    [[nodiscard]] RasterCode get(uint8_t* bits, bool turnRows);
 
     // One block of decoded samples: rows of srcStride bytes (for subsampled
     // YCbCr, rows of sampling blocks) covering w x h pixels at (x, y).
@@ -74,6 +76,8 @@ public:
     // Read by the put routines.
     uint8_t* bits_ = nullptr;
     int32_t stride_ = 0;
+    bool turnRows_ = false;
+    uint32_t height_ = 0;
     uint16_t samplesPerPixel_ = 0;
     uint16_t subsampleH_ = 1;
     uint16_t subsampleV_ = 1;
