@@ -275,6 +275,26 @@ TEST_F(TiffCodec, ARefusedLaterPageFailsTheLoadWithoutPixels) {
     EXPECT_NE(image.image.state, Complete);
 }
 
+TEST_F(TiffCodec, PagesTogetherStayWithinThePictureLimit) {
+    TiffPage page;
+    page.width = 640;
+    page.height = 640;
+    page.compression = COMPRESSION_LZW;
+    page.rows.assign(640, std::vector<uint8_t>(640, 7));
+    const std::string path = write({page, page, page});
+    const size_t limit = PixelMemoryLimit();
+    SetPixelMemoryLimit(1000000);  // one page of 409,604 bytes fits, three do not
+    CImgFile image;
+    const int result = image.Load(path.c_str());
+    SetPixelMemoryLimit(limit);
+    EXPECT_EQ(result, kNoMemory);
+    EXPECT_EQ(image.image.bits, nullptr);
+    EXPECT_EQ(image.image.firstFrame, nullptr);
+    CImgFile again;
+    EXPECT_EQ(again.Load(path.c_str()), kOk);
+    EXPECT_EQ(again.image.imageCount, 3);
+}
+
 TEST_F(TiffCodec, UnreadableFilesGiveFive) {
     const std::string notTiff = scratch_.file("not.tif");
     test::WriteBytes(notTiff, {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0});

@@ -53,6 +53,7 @@ TEST(TiffCorpus, EveryLoadedPageMatchesImageMagick) {
             }
         }
     }
+    EXPECT_GT(loaded, 140);  // 151 files load today
     RecordProperty("loaded", loaded);
 }
 

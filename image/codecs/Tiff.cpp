@@ -158,6 +158,10 @@ int DecodePage(TIFF* tif, const TiffPageInfo& info, PageTarget target) {
 }
 
 int ReadFrames(TIFF* tif, ImageRecord& image) {
+    // Every page stays in memory, and small directories can all point at
+    // the same data: the pages together get the limit of one picture.
+    size_t total = PixelBufferSize(image.header.biWidth, image.header.biHeight,
+                                   image.header.biBitCount);
     FrameRecord* previous = nullptr;
     for (int32_t index = 1; index < image.imageCount; ++index) {
         FrameRecord* frame = NewFrame();
@@ -178,6 +182,9 @@ int ReadFrames(TIFF* tif, ImageRecord& image) {
         if (const int result = ReadPageHeader(tif, info, target); result != kOk) return result;
         SetMasksByDepth(frame->header.biBitCount, info.alpha != kNoAlpha, &frame->redMask,
                         &frame->greenMask, &frame->blueMask, &frame->alphaMask);
+        total += PixelBufferSize(frame->header.biWidth, frame->header.biHeight,
+                                 frame->header.biBitCount);
+        if (total > PixelMemoryLimit()) return kNoMemory;
         if (const int result = DecodePage(tif, info, target); result != kOk) return result;
     }
     return kOk;
