@@ -270,8 +270,11 @@ RasterCode TiffRasterReader::begin(BITMAPINFOHEADER& header, RGBQUAD* palette) {
             break;
         }
         case PHOTOMETRIC_RGB:
+            // JPEG data delivered as RGB is red, green, blue like any other RGB
+            // page and takes the same put routine, so other programs' files
+            // keep their colours.
             if (IsJpeg(info_.compression)) {
-                jpegColourMode_ = TIFFSetField(tif_, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) == 1;
+                (void)TIFFSetField(tif_, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
             }
             break;
         case PHOTOMETRIC_SEPARATED: break;  // ink set and samples checked with the page
@@ -280,7 +283,6 @@ RasterCode TiffRasterReader::begin(BITMAPINFOHEADER& header, RGBQUAD* palette) {
             // sampling blocks, like uncompressed YCbCr.
             if (info_.compression == COMPRESSION_JPEG &&
                 TIFFSetField(tif_, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) == 1) {
-                jpegColourMode_ = true;
                 info_.photometric = PHOTOMETRIC_RGB;
             }
             break;

@@ -97,7 +97,6 @@ private:
     TIFF* tif_;
     TiffPageInfo info_;
     bool contiguous_ = true;
-    bool jpegColourMode_ = false;  // libtiff delivers JPEG data as RGB
     bool subsampled_ = false;      // rows hold YCbCr sampling blocks
     int planes_ = 1;               // planes read per block
     int32_t depth_ = 0;            // bits per pixel of the target
