@@ -339,17 +339,9 @@ int LoadTiff(const char* path, ImageRecord& image, int /*option*/) {
     return result;
 }
 
-int SaveTiff(const char* path, const ImageRecord& image, const int32_t options[4]) {
-    if (image.imageCount != 1) return kRefused;
-    const BITMAPINFOHEADER& header = image.header;
-    if (image.bits == nullptr || header.biWidth <= 0 || header.biHeight <= 0) return kOtherFailure;
-    const int32_t option = options != nullptr ? options[0] : 0;
-    if (option != 0 && option != 1) return kOtherFailure;
-    const uint16_t depth = header.biBitCount;
-    if (depth != 1 && depth != 4 && depth != 8 && depth != 24) return kOtherFailure;
-    // Palette pictures are always written uncompressed.
-    const uint16_t compression = option == 1 && depth == 24 ? COMPRESSION_JPEG : COMPRESSION_NONE;
+namespace {
 
+int SavePicture(const char* path, const ImageRecord& image, uint16_t compression) {
     MemoryStream stream;
     const OpenOptions openOptions;
     TiffHandle tif(TIFFClientOpenExt(path, "wl", &stream, StreamRead, StreamWrite, StreamSeek,
@@ -366,6 +358,27 @@ int SaveTiff(const char* path, const ImageRecord& image, const int32_t options[4
         return kFileError;
     }
     return kOk;
+}
+
+}  // namespace
+
+int SaveTiff(const char* path, const ImageRecord& image, const int32_t options[4]) {
+    if (image.imageCount != 1) return kRefused;
+    const BITMAPINFOHEADER& header = image.header;
+    if (image.bits == nullptr || header.biWidth <= 0 || header.biHeight <= 0) return kOtherFailure;
+    const int32_t option = options != nullptr ? options[0] : 0;
+    if (option != 0 && option != 1) return kOtherFailure;
+    const uint16_t depth = header.biBitCount;
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 24) return kOtherFailure;
+    // Palette pictures are always written uncompressed.
+    const uint16_t compression = option == 1 && depth == 24 ? COMPRESSION_JPEG : COMPRESSION_NONE;
+    try {
+        return SavePicture(path, image, compression);
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
+    } catch (...) {
+        return kOtherFailure;
+    }
 }
 
 }  // namespace pelora
