@@ -86,3 +86,26 @@ TEST(TiffCorpus, BrokenFilesFailCleanly) {
 
 }  // namespace
 }  // namespace pelora
+
+namespace pelora {
+namespace {
+
+// Pillow's three pages: 10 x 10 green (0, 128, 0), 10 x 10 red, 20 x 20 blue.
+TEST(TiffCorpus, PillowMultipageGivesThreeColouredPages) {
+    CImgFile image;
+    ASSERT_EQ(image.Load(test::CorpusPath("pillow/tiff/multipage.tiff").c_str()), kOk);
+    ASSERT_EQ(image.image.imageCount, 3);
+    const struct {
+        int size;
+        uint32_t colour;
+    } pages[] = {{10, 0xFF008000}, {10, 0xFFFF0000}, {20, 0xFF0000FF}};
+    for (int page = 0; page < 3; ++page) {
+        const test::RgbaImage rgba = test::PageRgba(image.image, page);
+        ASSERT_EQ(rgba.width, pages[page].size) << page;
+        ASSERT_EQ(rgba.height, pages[page].size) << page;
+        for (uint32_t pixel : rgba.pixels) ASSERT_EQ(pixel, pages[page].colour) << page;
+    }
+}
+
+}  // namespace
+}  // namespace pelora
