@@ -4,6 +4,7 @@
 
 #include "image/FormatCode.h"
 #include "image/codecs/Bmp.h"
+#include "image/codecs/Tiff.h"
 
 namespace pelora {
 namespace {
@@ -17,6 +18,7 @@ struct CodecRow {
 // 29 to 31 are the PNM family) are resolved before the lookup.
 constexpr std::array kCodecs{
     CodecRow{kFormatBmp, {LoadBmp, SaveBmp}},
+    CodecRow{kFormatTiff, {LoadTiff, SaveTiff}},
 };
 
 constexpr int kLastCode = 32;

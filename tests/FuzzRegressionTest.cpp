@@ -2,6 +2,9 @@
 // fuzz/regressions/<format code>/<file>: loaded with that format code.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <vector>
+
 #include "image/ImgFile.h"
 #include "tests/support/TestFiles.h"
 
@@ -11,7 +14,9 @@ namespace {
 TEST(FuzzRegression, EveryKeptInputLoadsOrFailsCleanly) {
     const auto root = test::SourcePath("fuzz/regressions");
     int count = 0;
-    for (const auto& file : test::FilesUnder(root, {})) {
+    // No folder yet means no input was ever kept.
+    const bool anyKept = std::filesystem::exists(root);
+    for (const auto& file : anyKept ? test::FilesUnder(root, {}) : std::vector<std::filesystem::path>{}) {
         const int code = std::stoi(file.parent_path().filename().string());
         CImgFile image;
         const int result = image.Load(file.c_str(), code);
