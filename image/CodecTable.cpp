@@ -4,6 +4,10 @@
 
 #include "image/FormatCode.h"
 #include "image/codecs/Bmp.h"
+#include "image/codecs/Pcx.h"
+#include "image/codecs/Pnm.h"
+#include "image/codecs/Tga.h"
+#include "image/codecs/Xbm.h"
 
 namespace pelora {
 namespace {
@@ -17,6 +21,10 @@ struct CodecRow {
 // 29 to 31 are the PNM family) are resolved before the lookup.
 constexpr std::array kCodecs{
     CodecRow{kFormatBmp, {LoadBmp, SaveBmp}},
+    CodecRow{kFormatTga, {LoadTga, SaveTga}},
+    CodecRow{kFormatPcx, {LoadPcx, SavePcx}},
+    CodecRow{kFormatXbm, {LoadXbm, SaveXbm}},
+    CodecRow{kFormatPnm, {LoadPnm, SavePnm}},
 };
 
 constexpr int kLastCode = 32;
