@@ -58,7 +58,8 @@ void SetMonoIfUndefined(ImageRecord& image) {
 int SetPalette(const std::vector<uint8_t>& file, const PcxHeader& h, ImageRecord& image) {
     const int depth = image.header.biBitCount;
     image.header.biClrUsed = 1u << depth;
-    if (h.paletteInfo >= 2) {
+    // Only 2 means grey; files of older versions leave other values in the field.
+    if (h.paletteInfo == 2) {
         SetGreyRamp(image, depth);
         return kOk;
     }
