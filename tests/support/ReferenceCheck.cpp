@@ -52,4 +52,32 @@ RgbaImage DecodeWithImageMagick(const std::string& path, const std::string& scra
     return image;
 }
 
+void FillPattern(ImageRecord& image, int width, int height, int depth) {
+    image.header.biWidth = width;
+    image.header.biHeight = height;
+    image.header.biBitCount = uint16_t(depth);
+    image.imageCount = 1;
+    image.kind = Raster;
+    image.state = Complete;
+    if (depth <= 8) {
+        image.header.biClrUsed = 1u << depth;
+        for (int i = 0; i < (1 << depth); ++i) {
+            image.palette[i] = RGBQUAD{uint8_t(i * 3), uint8_t(255 - i), uint8_t(i * 7), 0};
+        }
+    } else {
+        SetMasksByDepth(image, depth, false);
+    }
+    image.bits = AllocatePixels(width, height, depth);
+    if (image.bits == nullptr) throw std::runtime_error("no memory for a test picture");
+    const int32_t stride = RowStride(width, depth);
+    const int64_t usedBits = int64_t(width) * depth;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = image.bits + size_t(y) * size_t(stride);
+        for (int64_t bit = 0; bit < usedBits; ++bit) {
+            const uint32_t value = uint32_t(bit * 2654435761u + uint32_t(y) * 40503u) >> 13;
+            if (value & 1) row[bit / 8] |= uint8_t(0x80 >> (bit % 8));
+        }
+    }
+}
+
 }  // namespace pelora::test
