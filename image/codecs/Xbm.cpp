@@ -114,7 +114,8 @@ bool EndsWith(const std::string& text, std::string_view suffix) {
 int ReadSize(XbmText& text, std::string& line, std::string_view suffix, int32_t& size) {
     std::string name;
     uint32_t value = 0;
-    if (!text.readLine(line) || !ParseDefine(line, name, value)) return kWrongFormat;
+    if (!text.readLine(line)) return kFileError;
+    if (!ParseDefine(line, name, value)) return kWrongFormat;
     // A bare "_width" names an unnamed bitmap; other tools write those too.
     if (!EndsWith(name, suffix) || value == 0 || value > 0x7FFFFFFF) return kWrongFormat;
     size = int32_t(value);
