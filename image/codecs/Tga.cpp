@@ -250,7 +250,17 @@ int SaveTga(const char* path, const ImageRecord& image, const int32_t* /*options
     SafeOutputFile out;
     if (!out.open(path)) return kFileError;
     bool ok = out.write(header, sizeof header) && out.write("Tavi", 4);
-    if (ok && mapped) ok = out.write(image.palette, sizeof image.palette);
+    if (ok && mapped) {
+        // Readers take the fourth byte of a 32-bit map entry for alpha: opaque.
+        uint8_t map[4 * 256];
+        for (int i = 0; i < 256; ++i) {
+            map[4 * i] = image.palette[i].rgbBlue;
+            map[4 * i + 1] = image.palette[i].rgbGreen;
+            map[4 * i + 2] = image.palette[i].rgbRed;
+            map[4 * i + 3] = 0xFF;
+        }
+        ok = out.write(map, sizeof map);
+    }
     const int32_t stride = RowStride(width, depth);
     const size_t rowBytes = size_t(width) * size_t(depth / 8);
     for (int32_t y = 0; ok && y < height; ++y) {

@@ -41,12 +41,13 @@ std::string LoadAndCompare(const std::string& path, const std::string& reference
 }
 
 void RunTool(const std::string& command) {
-    const int status = std::system((command + " 2>&1").c_str());
+    const int status = std::system(command.c_str());
     if (status != 0) throw std::runtime_error("command failed (" + std::to_string(status) + "): " + command);
 }
 
 RgbaImage DecodeWithImageMagick(const std::string& path, const std::string& scratchPng) {
-    RunTool("convert '" + path + "' PNG32:'" + scratchPng + "'");
+    // TGA rows are placed by ImageMagick only when asked to orient them.
+    RunTool("convert '" + path + "' -auto-orient PNG32:'" + scratchPng + "'");
     RgbaImage image;
     if (!ReadPng(scratchPng, image)) throw std::runtime_error("cannot read " + scratchPng);
     return image;
