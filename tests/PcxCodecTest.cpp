@@ -23,9 +23,9 @@ struct PcxBytes {
     uint16_t height = 2;
     uint16_t bytesPerLine = 2;
     uint16_t paletteInfo = 1;
-    std::vector<uint32_t> headerPalette;  // 0xRRGGBB
-    std::vector<uint8_t> data;            // encoded lines
-    std::vector<uint8_t> trailer;         // appended as is
+    std::vector<uint32_t> headerPalette{};  // 0xRRGGBB
+    std::vector<uint8_t> data{};            // encoded lines
+    std::vector<uint8_t> trailer{};         // appended as is
 
     [[nodiscard]] std::vector<uint8_t> build() const {
         std::vector<uint8_t> out(128, 0);
@@ -219,9 +219,13 @@ TEST(PcxSave, RoundTripsEveryWritableDepth) {
             const size_t end = bytes.size() - (depth == 8 ? 769 : 0);
             std::vector<uint8_t> line(lineBytes);
             size_t pos = 0;
-            for (int y = 0; y < 3; ++y) ASSERT_TRUE(DecodePcxLine(bytes.data() + 128, end - 128, &pos, line.data(), lineBytes));
+            for (int y = 0; y < 3; ++y) {
+                ASSERT_TRUE(DecodePcxLine(bytes.data() + 128, end - 128, &pos, line.data(), lineBytes));
+            }
             EXPECT_EQ(pos, end - 128) << depth;
-            if (depth == 8) EXPECT_EQ(bytes[end], 0x0C);
+            if (depth == 8) {
+                EXPECT_EQ(bytes[end], 0x0C);
+            }
         }
     }
 }

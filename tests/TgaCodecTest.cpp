@@ -20,11 +20,11 @@ struct TgaBytes {
     uint8_t descriptor = 0;
     uint16_t width = 1;
     uint16_t height = 1;
-    std::vector<uint8_t> id;
+    std::vector<uint8_t> id{};
     uint16_t mapFirst = 0;
     uint8_t mapEntryBits = 0;
-    std::vector<uint8_t> map;  // raw entries
-    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> map{};  // raw entries
+    std::vector<uint8_t> pixels{};
 
     [[nodiscard]] std::vector<uint8_t> build() const {
         const uint16_t mapLength = mapEntryBits ? uint16_t(map.size() / ((mapEntryBits + 7) / 8)) : 0;
