@@ -158,7 +158,10 @@ int DecodePixels(const std::vector<uint8_t>& file, const PcxHeader& h, Layout la
         if (!DecodePcxLine(data, compressed, &pos, line.data(), lineBytes)) return kFileError;
         uint8_t* row = image.bits + size_t(height - y) * size_t(stride);
         switch (layout) {
-            case Layout::Copy: std::memcpy(row, line.data(), std::min(lineBytes, size_t(stride))); break;
+            case Layout::Copy:
+                // Lines of zero bytes per line leave the row as it is.
+                if (lineBytes > 0) std::memcpy(row, line.data(), std::min(lineBytes, size_t(stride)));
+                break;
             case Layout::TwoBitPacked: {
                 const size_t n = std::min(lineBytes, size_t(stride));
                 for (size_t i = 0; i < n; ++i) row[i] = SwapTwoBitOrder(line[i]);
