@@ -59,7 +59,7 @@ int ReadColourMap(const std::vector<uint8_t>& file, const TgaHeader& h, ImageRec
     const int entryBytes = (h.mapEntryBits + 7) / 8;
     if (h.mapEntryBits != 15 && h.mapEntryBits != 16 && h.mapEntryBits != 24 &&
         h.mapEntryBits != 32) {
-        return h.mapLength == 0 ? kOk : kOtherFailure;
+        return kOtherFailure;
     }
     ByteReader reader(file.data(), file.size());
     reader.seek(kHeaderSize + h.idLength);
