@@ -105,6 +105,9 @@ TEST(PcxLoad, HeaderChecks) {
     EXPECT_EQ(LoadBytes(notPcx, wrong), kWrongFormat);
     CImgFile shortHeader;
     EXPECT_EQ(LoadBytes(std::vector<uint8_t>(100, 0x0A), shortHeader), kFileError);
+    PcxBytes shortLines{.bitsPerPixel = 8, .width = 3, .bytesPerLine = 2, .paletteInfo = 2, .data = std::vector<uint8_t>(8, 1)};
+    CImgFile tooShort;
+    EXPECT_EQ(LoadBytes(shortLines.build(), tooShort), kDamaged) << "lines shorter than the width";
     PcxBytes sixteen{.bitsPerPixel = 16, .data = std::vector<uint8_t>(16)};
     CImgFile unsupported;
     EXPECT_EQ(LoadBytes(sixteen.build(), unsupported), kDamaged);

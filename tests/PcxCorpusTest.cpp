@@ -63,7 +63,7 @@ TEST(PcxCorpus, BrokenAndUnsupportedFilesFailCleanly) {
         const char* file;
         int result;
     } cases[] = {
-        {"pillow/pcx/pcx_overrun.bin", 5},
+        {"pillow/pcx/pcx_overrun.bin", 2},                   // lines shorter than the width
         {"pillow/pcx/pcx_overrun2.bin", 3},  // one row high
         {"pillow/pcx/ossfuzz-4836216264589312.pcx", 3},
         {"pillow/pcx/p_4_planes.pcx", 3},                    // 1 x 1: degenerate

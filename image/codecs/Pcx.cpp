@@ -136,9 +136,9 @@ int DecodePixels(const std::vector<uint8_t>& file, const PcxHeader& h, Layout la
     const int depth = image.header.biBitCount;
     const size_t bytesPerLine = h.bytesPerLine;
     const size_t lineBytes = bytesPerLine * h.planes;
-    // Planes are read pixel by pixel, so each must hold the whole width.
-    if (layout == Layout::Planes1Bit && bytesPerLine < (size_t(width) + 7) / 8) return kDamaged;
-    if (layout == Layout::Planes24 && bytesPerLine < size_t(width)) return kDamaged;
+    // Each plane line must hold the whole width: shorter lines would leave
+    // pixels undefined (and lines of no bytes would make a tiny file a huge picture).
+    if (bytesPerLine < (size_t(width) * h.bitsPerPixel + 7) / 8) return kDamaged;
 
     size_t compressed = file.size() - kHeaderSize;
     if (depth == 8 && h.paletteInfo == 1) {
@@ -158,10 +158,7 @@ int DecodePixels(const std::vector<uint8_t>& file, const PcxHeader& h, Layout la
         if (!DecodePcxLine(data, compressed, &pos, line.data(), lineBytes)) return kFileError;
         uint8_t* row = image.bits + size_t(height - y) * size_t(stride);
         switch (layout) {
-            case Layout::Copy:
-                // Lines of zero bytes per line leave the row as it is.
-                if (lineBytes > 0) std::memcpy(row, line.data(), std::min(lineBytes, size_t(stride)));
-                break;
+            case Layout::Copy: std::memcpy(row, line.data(), std::min(lineBytes, size_t(stride))); break;
             case Layout::TwoBitPacked: {
                 const size_t n = std::min(lineBytes, size_t(stride));
                 for (size_t i = 0; i < n; ++i) row[i] = SwapTwoBitOrder(line[i]);
