@@ -44,4 +44,23 @@ void MakePhotoLikeRecord(ImageRecord& image, int width, int height) {
     image.state = Complete;
 }
 
+std::string WriteTwelveMegapixelFile(const std::string& name, SaveFunction save,
+                                     const int32_t options[4]) {
+    ImageRecord image{};
+    MakePhotoLikeRecord(image, kPhotoWidth, kPhotoHeight);
+    std::string file = ScratchFolder() + "/" + name;
+    if (save(file.c_str(), image, options) != 0) std::abort();
+    ReleaseRecord(image);
+    return file;
+}
+
+void TimeImageMagickDecode(benchmark::State& state, const std::string& path, double megapixels) {
+    const std::string command = "convert '" + path + "' null: >/dev/null 2>&1";
+    MegapixelTimer timer(state, megapixels);
+    for (auto _ : state) {
+        auto lap = timer.lap();
+        if (std::system(command.c_str()) != 0) state.SkipWithError("convert failed");
+    }
+}
+
 }  // namespace pelora::bench

@@ -17,6 +17,18 @@ namespace pelora::bench {
 // (gradients with some noise), so that compressors see realistic data.
 void MakePhotoLikeRecord(ImageRecord& image, int width, int height);
 
+// Writes the 4000 x 3000 photo-like record (12 megapixels) with `save` under
+// `name` in the scratch folder, once per run; returns the path.
+using SaveFunction = int (*)(const char*, const ImageRecord&, const int32_t*);
+[[nodiscard]] std::string WriteTwelveMegapixelFile(const std::string& name, SaveFunction save,
+                                                   const int32_t options[4]);
+inline constexpr int kPhotoWidth = 4000;
+inline constexpr int kPhotoHeight = 3000;
+inline constexpr double kPhotoMegapixels = kPhotoWidth * kPhotoHeight / 1e6;
+
+// The loop of a benchmark that times ImageMagick decoding `path` (convert to
+// null:, process start included), the reference our loaders are set beside.
+void TimeImageMagickDecode(benchmark::State& state, const std::string& path, double megapixels);
 
 // Adds the counter ms_per_MP: the mean CPU time of the calling thread over
 // the timed laps (one per iteration, each lasting while the object lap()

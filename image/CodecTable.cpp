@@ -5,6 +5,10 @@
 #include "image/FormatCode.h"
 #include "image/codecs/Bmp.h"
 #include "image/codecs/Tiff.h"
+#include "image/codecs/Pcx.h"
+#include "image/codecs/Pnm.h"
+#include "image/codecs/Tga.h"
+#include "image/codecs/Xbm.h"
 
 namespace pelora {
 namespace {
@@ -19,6 +23,10 @@ struct CodecRow {
 constexpr std::array kCodecs{
     CodecRow{kFormatBmp, {LoadBmp, SaveBmp}},
     CodecRow{kFormatTiff, {LoadTiff, SaveTiff}},
+    CodecRow{kFormatTga, {LoadTga, SaveTga}},
+    CodecRow{kFormatPcx, {LoadPcx, SavePcx}},
+    CodecRow{kFormatXbm, {LoadXbm, SaveXbm}},
+    CodecRow{kFormatPnm, {LoadPnm, SavePnm}},
 };
 
 constexpr int kLastCode = 32;
