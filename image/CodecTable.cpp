@@ -3,7 +3,10 @@
 #include <array>
 
 #include "image/FormatCode.h"
+#include "image/codecs/AnimatedCursor.h"
 #include "image/codecs/Bmp.h"
+#include "image/codecs/Gif.h"
+#include "image/codecs/Icon.h"
 
 namespace pelora {
 namespace {
@@ -17,6 +20,10 @@ struct CodecRow {
 // 29 to 31 are the PNM family) are resolved before the lookup.
 constexpr std::array kCodecs{
     CodecRow{kFormatBmp, {LoadBmp, SaveBmp}},
+    CodecRow{kFormatGif, {LoadGif, nullptr}},
+    CodecRow{kFormatIcon, {LoadIcon, nullptr}},
+    CodecRow{kFormatCursor, {LoadCursor, nullptr}},
+    CodecRow{kFormatAnimatedCursor, {LoadAnimatedCursor, nullptr}},
 };
 
 constexpr int kLastCode = 32;
