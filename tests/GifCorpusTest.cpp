@@ -121,7 +121,9 @@ void CompareWithFrames(const std::string& name, const ImageRecord& image,
     } else {
         EXPECT_EQ(Mismatches(pictures.back(), frames.back(), compared), 0) << name;
     }
-    if (OnScreen(pictures.back(), frames.back())) EXPECT_GT(compared, 0) << name;
+    if (OnScreen(pictures.back(), frames.back())) {
+        EXPECT_GT(compared, 0) << name;
+    }
 }
 
 TEST(GifCorpus, PygifSuiteMatchesItsExpectedFrames) {
@@ -219,7 +221,9 @@ TEST(GifCorpus, ImageRsReferencesShowTheFirstPicture) {
         std::vector<Placed> pictures = Pictures(file.image);
         int compared = 0;
         EXPECT_EQ(Mismatches(pictures.front(), expected, compared), 0) << relative;
-        if (OnScreen(pictures.front(), expected)) EXPECT_GT(compared, 0) << relative;
+        if (OnScreen(pictures.front(), expected)) {
+            EXPECT_GT(compared, 0) << relative;
+        }
         ++checked;
     }
     EXPECT_GE(checked, 6);

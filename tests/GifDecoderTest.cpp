@@ -297,6 +297,26 @@ TEST(GifDecoder, DamagedCodeStreamsKeepWhatWasDecoded) {
     EXPECT_EQ(test::PixelAt(stopped.image, 1, 0), Opaque(0xFF0000));
 }
 
+// A few bytes of data can declare many large frames: together they may not
+// pass one picture's memory limit.
+TEST(GifDecoder, FramesShareOnePicturesMemoryLimit) {
+    GifBytes gif;
+    gif.screenWidth = 100;
+    gif.screenHeight = 100;
+    gif.globalTable = kFourColours;
+    gif.images.assign(6, Picture(100, 100, std::vector<uint8_t>(10000, 1)));
+    const size_t limit = PixelMemoryLimit();
+    SetPixelMemoryLimit(size_t(RowStride(100, 2)) * 100 * 4);
+    CImgFile limited;
+    const int result = LoadGifBytes(gif.build(), limited);
+    SetPixelMemoryLimit(limit);
+    EXPECT_EQ(result, kDamaged);
+    EXPECT_EQ(limited.image.firstFrame, nullptr);
+    CImgFile unlimited;
+    ASSERT_EQ(LoadGifBytes(gif.build(), unlimited), kOk);
+    EXPECT_EQ(unlimited.image.imageCount, 7);
+}
+
 TEST(GifDecoder, SavingAsGifHasNoSaver) {
     GifBytes gif;
     gif.globalTable = kFourColours;

@@ -188,5 +188,26 @@ TEST(IconReader, DamagedFilesAreRefused) {
     }
 }
 
+// Entries may all name the same image data: the pictures of one file share
+// one picture's memory limit.
+TEST(IconReader, RepeatedEntriesCannotPassThePixelMemoryLimit) {
+    const std::vector<uint8_t> picture = Indexed(64, 64, 8).build();
+    std::vector<uint8_t> bytes = IconFileBytes(1, std::vector<std::vector<uint8_t>>(8, picture));
+    // Every entry points at the first image.
+    for (size_t i = 1; i < 8; ++i) {
+        std::copy(bytes.begin() + 6 + 12, bytes.begin() + 6 + 16, bytes.begin() + long(6 + 16 * i + 12));
+    }
+    const size_t limit = PixelMemoryLimit();
+    SetPixelMemoryLimit(size_t(RowStride(64, 8)) * 64 * 5);
+    CImgFile limited;
+    const int result = LoadFileBytes(bytes, "repeated.ico", limited);
+    SetPixelMemoryLimit(limit);
+    EXPECT_EQ(result, kNoMemory);
+    EXPECT_EQ(limited.image.firstFrame, nullptr);
+    CImgFile unlimited;
+    ASSERT_EQ(LoadFileBytes(bytes, "repeated.ico", unlimited), kOk);
+    EXPECT_EQ(unlimited.image.imageCount, 8);
+}
+
 }  // namespace
 }  // namespace pelora

@@ -182,7 +182,7 @@ private:
             size_t pictureSize = 0;
             if (!IconChunkImage(chunk, i, picture, pictureSize)) return kDamaged;
             if (!recordFilled_) {
-                if (const int r = DecodeIconImage(picture, pictureSize, TargetOf(image_))) return r;
+                if (const int r = DecodeIconImage(picture, pictureSize, TargetOf(image_), pixelBytes_)) return r;
                 recordFilled_ = true;
                 continue;
             }
@@ -193,7 +193,7 @@ private:
             frame->prev = last_;
             (last_ != nullptr ? last_->next : image_.firstFrame) = frame;
             last_ = frame;
-            if (const int r = DecodeIconImage(picture, pictureSize, TargetOf(*frame))) return r;
+            if (const int r = DecodeIconImage(picture, pictureSize, TargetOf(*frame), pixelBytes_)) return r;
         }
         return kOk;
     }
@@ -239,6 +239,7 @@ private:
     std::vector<uint32_t> rates_;
     int32_t frames_ = 0;
     FrameRecord* last_ = nullptr;
+    size_t pixelBytes_ = 0;
 };
 
 void DropPictures(ImageRecord& image) {

@@ -84,7 +84,8 @@ int DecodeDirectory(const uint8_t* data, size_t size, int fileType, ImageRecord&
 
     image.imageCount = count;
     image.firstFrame = nullptr;
-    if (const int r = DecodeIconImage(first, firstSize, TargetOf(image))) return r;
+    size_t pixelBytes = 0;
+    if (const int r = DecodeIconImage(first, firstSize, TargetOf(image), pixelBytes)) return r;
 
     FrameRecord* last = nullptr;
     for (uint16_t i = 1; i < count; ++i) {
@@ -99,7 +100,7 @@ int DecodeDirectory(const uint8_t* data, size_t size, int fileType, ImageRecord&
         size_t entrySize = 0;
         const uint8_t* entry = data + kDirectoryHeaderSize + kEntrySize * i;
         if (const int r = EntryImage(data, size, entry, entryImage, entrySize)) return r;
-        if (const int r = DecodeIconImage(entryImage, entrySize, TargetOf(*frame))) return r;
+        if (const int r = DecodeIconImage(entryImage, entrySize, TargetOf(*frame), pixelBytes)) return r;
     }
     image.state = Complete;
     return kOk;
@@ -143,7 +144,7 @@ IconTarget TargetOf(FrameRecord& frame) {
                       frame.bottomUp};
 }
 
-int DecodeIconImage(const uint8_t* data, size_t size, IconTarget target) {
+int DecodeIconImage(const uint8_t* data, size_t size, IconTarget target, size_t& pixelBytes) {
     // PNG images have no bitmap header and are refused here.
     if (size < kBitmapHeaderSize || LoadLE32(data) != kBitmapHeaderSize) return kDamaged;
     const int32_t width = int32_t(LoadLE32(data + 4));
@@ -183,16 +184,19 @@ int DecodeIconImage(const uint8_t* data, size_t size, IconTarget target) {
 
     const size_t stride = size_t(RowStride(width, depth));
     const size_t maskStride = size_t(RowStride(width, 1));
-    const size_t pixelBytes = stride * size_t(height);
+    const size_t xorBytes = stride * size_t(height);
     // Both bitmaps must lie inside the image's data.
-    if (RowStride(width, depth) <= 0 || pixelBytes / size_t(height) != stride ||
-        pixelBytes > size - pos || maskStride * size_t(height) > size - pos - pixelBytes) {
+    if (RowStride(width, depth) <= 0 || xorBytes / size_t(height) != stride ||
+        xorBytes > size - pos || maskStride * size_t(height) > size - pos - xorBytes) {
         return kDamaged;
     }
+    const size_t bufferBytes = PixelBufferSize(width, height, depth);
+    if (bufferBytes == 0 || bufferBytes > PixelMemoryLimit() - pixelBytes) return kNoMemory;
     target.bits = AllocatePixels(width, height, depth);
     if (target.bits == nullptr) return kNoMemory;
-    std::memcpy(target.bits, data + pos, pixelBytes);
-    const uint8_t* mask = data + pos + pixelBytes;
+    pixelBytes += bufferBytes;
+    std::memcpy(target.bits, data + pos, xorBytes);
+    const uint8_t* mask = data + pos + xorBytes;
     for (int32_t y = 0; y < height; ++y) {
         ApplyAndMask(target.bits + stride * size_t(y), mask + maskStride * size_t(y), width, depth);
     }

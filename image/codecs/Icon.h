@@ -30,7 +30,10 @@ struct IconTarget {
 
 // Turns one icon image (a 40-byte bitmap header, colour table, XOR bitmap
 // and AND mask, all inside data[0, size)) into pixels: 0, 2 when damaged or
-// not a bitmap (PNG images included), 4 when out of memory.
-[[nodiscard]] int DecodeIconImage(const uint8_t* data, size_t size, IconTarget target);
+// not a bitmap (PNG images included), 4 when out of memory. `pixelBytes`
+// counts the pixel memory of the whole file, which may not pass the limit of
+// one picture: directory entries can all point at the same image data.
+[[nodiscard]] int DecodeIconImage(const uint8_t* data, size_t size, IconTarget target,
+                                  size_t& pixelBytes);
 
 }  // namespace pelora
