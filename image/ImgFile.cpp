@@ -1,6 +1,7 @@
 #include "image/ImgFile.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "image/AnimationPlayer.h"
@@ -61,10 +62,24 @@ int NormalisePicture(BITMAPINFOHEADER& header, uint8_t*& bits) {
     for (int32_t y = 0; y < header.biHeight; ++y) {
         const uint8_t* source = bits + int64_t{y} * stride;
         uint8_t* target = wide + int64_t{y} * newStride;
-        // Pixels are taken from a bit window refilled a byte at a time.
+        // Eight pixels fill exactly `depth` bytes: whole groups first.
+        const int32_t groups = header.biWidth / 8;
+        for (int32_t g = 0; g < groups; ++g) {
+            uint64_t group = 0;
+            for (int b = 0; b < depth; ++b) group |= uint64_t(source[b]) << (8 * b);
+            source += depth;
+            uint8_t pixels[8];
+            for (int i = 0; i < 8; ++i) pixels[i] = uint8_t((group >> (i * depth)) & mask);
+            if (newDepth == 8) {
+                std::memcpy(target + 8 * g, pixels, 8);
+            } else {
+                for (int i = 0; i < 4; ++i) target[4 * g + i] = uint8_t(pixels[2 * i] << 4 | pixels[2 * i + 1]);
+            }
+        }
+        // The rest from a bit window refilled a byte at a time.
         uint32_t window = 0;
         int held = 0;
-        for (int32_t x = 0; x < header.biWidth; ++x) {
+        for (int32_t x = groups * 8; x < header.biWidth; ++x) {
             while (held < depth) {
                 window |= uint32_t(*source++) << held;
                 held += 8;
