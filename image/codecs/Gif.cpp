@@ -8,6 +8,7 @@
 
 #include "image/ByteReader.h"
 #include "image/FileIO.h"
+#include "image/FormatCode.h"
 #include "image/ResultCode.h"
 
 namespace pelora {
@@ -304,8 +305,8 @@ void DecodeLzw(const uint8_t* data, size_t size, int minCodeSize, RowWriter& out
 
 class Decoder {
 public:
-    Decoder(const uint8_t* data, size_t size, const Scan& scan, ImageRecord& image, int depth)
-        : data_(data), size_(size), scan_(scan), image_(image), depth_(depth) {}
+    Decoder(const uint8_t* data, const Scan& scan, ImageRecord& image, int depth)
+        : data_(data), scan_(scan), image_(image), depth_(depth) {}
 
     // Every image of the file as a frame of the record's chain.
     [[nodiscard]] bool decodeFrames() {
@@ -387,8 +388,7 @@ private:
         }
     }
 
-    const uint8_t* data_;
-    size_t size_;
+    const uint8_t* data_;  // the whole file; the scan checked every sub-block
     const Scan& scan_;
     ImageRecord& image_;
     int depth_;
@@ -483,11 +483,11 @@ bool FinishAnimation(ImageRecord& image, const Scan& scan, Decoder& decoder, int
     return true;
 }
 
-int DecodeScanned(const uint8_t* data, size_t size, const Scan& scan, ImageRecord& image) {
+int DecodeScanned(const uint8_t* data, const Scan& scan, ImageRecord& image) {
     const bool animated = scan.images.size() > 1;
     const ImageBlock& first = scan.images.front();
     image.kind = animated ? Animation : Raster;
-    image.formatCode = 2;
+    image.formatCode = kFormatGif;
     image.compression = kCompressionGifLzw;
     image.bottomUp = 0;
     image.redMask = image.greenMask = image.blueMask = image.alphaMask = 0;
@@ -507,7 +507,7 @@ int DecodeScanned(const uint8_t* data, size_t size, const Scan& scan, ImageRecor
     image.header.biBitCount = uint16_t(depth);
     image.state = InfoRead;
 
-    Decoder decoder(data, size, scan, image, depth);
+    Decoder decoder(data, scan, image, depth);
     const bool decoded = animated ? FinishAnimation(image, scan, decoder, depth)
                                   : decoder.decodeFrames() && FinishStill(image);
     if (!decoded) return kDamaged;
@@ -521,7 +521,7 @@ int DecodeGif(const uint8_t* data, size_t size, ImageRecord& image) {
     int result = kOtherFailure;
     try {
         Scan scan;
-        result = ScanFile(data, size, scan) ? DecodeScanned(data, size, scan, image) : kDamaged;
+        result = ScanFile(data, size, scan) ? DecodeScanned(data, scan, image) : kDamaged;
     } catch (const std::bad_alloc&) {
         result = kNoMemory;
     } catch (...) {
