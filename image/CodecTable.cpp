@@ -3,12 +3,15 @@
 #include <array>
 
 #include "image/FormatCode.h"
+#include "image/codecs/AnimatedCursor.h"
 #include "image/codecs/Bmp.h"
 #include "image/codecs/Tiff.h"
 #include "image/codecs/Pcx.h"
 #include "image/codecs/Pnm.h"
 #include "image/codecs/Tga.h"
 #include "image/codecs/Xbm.h"
+#include "image/codecs/Gif.h"
+#include "image/codecs/Icon.h"
 
 namespace pelora {
 namespace {
@@ -27,6 +30,10 @@ constexpr std::array kCodecs{
     CodecRow{kFormatPcx, {LoadPcx, SavePcx}},
     CodecRow{kFormatXbm, {LoadXbm, SaveXbm}},
     CodecRow{kFormatPnm, {LoadPnm, SavePnm}},
+    CodecRow{kFormatGif, {LoadGif, nullptr}},
+    CodecRow{kFormatIcon, {LoadIcon, nullptr}},
+    CodecRow{kFormatCursor, {LoadCursor, nullptr}},
+    CodecRow{kFormatAnimatedCursor, {LoadAnimatedCursor, nullptr}},
 };
 
 constexpr int kLastCode = 32;

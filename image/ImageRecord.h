@@ -92,6 +92,7 @@ struct FrameRecord {
     ImageRecord* owner;
     FrameRecord* prev;
     FrameRecord* next;
+    int32_t disposal;  // GIF disposal method of this frame (0 when the format has none)
 };
 
 struct ImageRecord {

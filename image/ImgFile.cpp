@@ -1,6 +1,7 @@
 #include "image/ImgFile.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "image/AnimationPlayer.h"
@@ -44,16 +45,6 @@ bool IsPackedDepth(int depth) {
     return depth == 2 || depth == 3 || (depth > 4 && depth < 8);
 }
 
-// Pixel x of a row whose pixels are packed least significant bits first.
-uint32_t PackedPixel(const uint8_t* row, int64_t x, int depth) {
-    const int64_t bit = x * depth;
-    const uint8_t* p = row + bit / 8;
-    const int shift = int(bit % 8);
-    uint32_t value = p[0];
-    if (shift + depth > 8) value |= uint32_t(p[1]) << 8;
-    return (value >> shift) & ((1u << depth) - 1);
-}
-
 }  // namespace
 
 int NormalisePicture(BITMAPINFOHEADER& header, uint8_t*& bits) {
@@ -69,11 +60,35 @@ int NormalisePicture(BITMAPINFOHEADER& header, uint8_t*& bits) {
     uint8_t* wide = AllocatePixels(header.biWidth, header.biHeight, newDepth);
     if (wide == nullptr) return kNoMemory;
     const int32_t newStride = RowStride(header.biWidth, newDepth);
+    const uint32_t mask = (1u << depth) - 1;
     for (int32_t y = 0; y < header.biHeight; ++y) {
         const uint8_t* source = bits + int64_t{y} * stride;
         uint8_t* target = wide + int64_t{y} * newStride;
-        for (int32_t x = 0; x < header.biWidth; ++x) {
-            const uint32_t index = PackedPixel(source, x, depth);
+        // Eight pixels fill exactly `depth` bytes: whole groups first.
+        const int32_t groups = header.biWidth / 8;
+        for (int32_t g = 0; g < groups; ++g) {
+            uint64_t group = 0;
+            for (int b = 0; b < depth; ++b) group |= uint64_t(source[b]) << (8 * b);
+            source += depth;
+            uint8_t pixels[8];
+            for (int i = 0; i < 8; ++i) pixels[i] = uint8_t((group >> (i * depth)) & mask);
+            if (newDepth == 8) {
+                std::memcpy(target + 8 * g, pixels, 8);
+            } else {
+                for (int i = 0; i < 4; ++i) target[4 * g + i] = uint8_t(pixels[2 * i] << 4 | pixels[2 * i + 1]);
+            }
+        }
+        // The rest from a bit window refilled a byte at a time.
+        uint32_t window = 0;
+        int held = 0;
+        for (int32_t x = groups * 8; x < header.biWidth; ++x) {
+            while (held < depth) {
+                window |= uint32_t(*source++) << held;
+                held += 8;
+            }
+            const uint32_t index = window & mask;
+            window >>= depth;
+            held -= depth;
             if (newDepth == 8) {
                 target[x] = uint8_t(index);
             } else {
