@@ -110,7 +110,7 @@ int ReadHeader(png_structp png, png_infop info, ImageRecord& image) {
         for (int i = 0; i < count; ++i) {
             image.palette[i] = RGBQUAD{entries[i].blue, entries[i].green, entries[i].red, 0};
         }
-    } else if (!colour) {
+    } else if (channels == 1) {
         const unsigned entries = 1u << bitDepth;
         image.header.biClrUsed = entries;
         for (unsigned i = 0; i < entries; ++i) {
@@ -224,6 +224,11 @@ void ConvertRow(const ImageRecord& image, const uint8_t* row, uint8_t* out, bool
     }
 }
 
+// Two-bit rows in memory hold their first pixel in the lowest bits; PNG in the highest.
+uint8_t SwapTwoBitPixels(uint8_t b) {
+    return uint8_t((b & 0x03) << 6 | (b & 0x0C) << 2 | (b & 0x30) >> 2 | (b & 0xC0) >> 6);
+}
+
 // Everything that talks to libpng while writing. rowBuffer holds one
 // converted row when the layout needs one.
 int EncodePng(SafeOutputFile& out, const ImageRecord& image, SaveLayout layout, uint8_t* rowBuffer) {
@@ -264,7 +269,6 @@ int EncodePng(SafeOutputFile& out, const ImageRecord& image, SaveLayout layout, 
     png_set_bgr(png);
     png_write_info(png, info);
     if (layout == SaveLayout::Bgrx) png_set_filler(png, 0, PNG_FILLER_AFTER);  // dropped on writing
-    if (depth == 2) png_set_packswap(png);  // two-bit rows hold their first pixel lowest
 
     const size_t stride = size_t(RowStride(width, depth));
     const int passes = png_set_interlace_handling(png);
@@ -273,6 +277,11 @@ int EncodePng(SafeOutputFile& out, const ImageRecord& image, SaveLayout layout, 
             const uint8_t* row = image.bits + size_t(height - 1 - y) * stride;
             if (layout == SaveLayout::Converted) {
                 ConvertRow(image, row, rowBuffer, alpha);
+                row = rowBuffer;
+            } else if (depth == 2) {
+                // libpng picks the pixels of each pass before its own packing
+                // transforms run, so the row must already be in PNG order.
+                for (size_t i = 0; i < stride; ++i) rowBuffer[i] = SwapTwoBitPixels(row[i]);
                 row = rowBuffer;
             }
             png_write_row(png, row);
@@ -309,6 +318,7 @@ int SavePng(const char* path, const ImageRecord& image, const int32_t* /*options
     }
     std::vector<uint8_t> rowBuffer;
     if (layout == SaveLayout::Converted) rowBuffer.resize(size_t(image.header.biWidth) * 4);
+    if (image.header.biBitCount == 2) rowBuffer.resize(size_t(RowStride(image.header.biWidth, 2)));
     SafeOutputFile out;
     if (!out.open(path)) return kFileError;
     const int result = EncodePng(out, image, layout, rowBuffer.data());
