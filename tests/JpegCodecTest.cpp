@@ -125,7 +125,7 @@ TEST(JpegCodec, RefusalsAndDamage) {
         CImgFile file;
         EXPECT_EQ(file.Load(c.path.c_str()), c.result) << c.path;
         EXPECT_EQ(file.image.bits != nullptr, c.result == 0) << c.path;
-        EXPECT_EQ(file.image.state, c.result == 0 ? Complete : file.image.state) << c.path;
+        EXPECT_EQ(file.image.state == Complete, c.result == 0) << c.path;
     }
     CImgFile truncated;
     ASSERT_EQ(truncated.Load(dir.file("truncated.jpg").c_str()), 0);

@@ -113,8 +113,11 @@ TEST(PngCodec, ScreenGammaFromTheEnvironment) {
     setenv("SCREEN_GAMMA", "1.0", 1);
     CImgFile corrected;
     const int result = corrected.Load(dir.file("grey.png").c_str());
-    if (saved != nullptr) setenv("SCREEN_GAMMA", previous.c_str(), 1);
-    else unsetenv("SCREEN_GAMMA");
+    if (saved != nullptr) {
+        setenv("SCREEN_GAMMA", previous.c_str(), 1);
+    } else {
+        unsetenv("SCREEN_GAMMA");
+    }
     ASSERT_EQ(result, 0);
 
     EXPECT_EQ(0, std::memcmp(plain.image.bits, grey.bits, PixelBytes(grey)));
