@@ -124,7 +124,9 @@ TEST(PngCodec, ScreenGammaFromTheEnvironment) {
     int changed = 0;
     for (size_t i = 0; i < PixelBytes(grey); ++i) {
         const uint8_t level = grey.bits[i];
-        if (level == 0 || level == 255) EXPECT_EQ(corrected.image.bits[i], level);
+        if (level == 0 || level == 255) {
+            EXPECT_EQ(corrected.image.bits[i], level);
+        }
         if (corrected.image.bits[i] != level) ++changed;
     }
     EXPECT_GT(changed, int(PixelBytes(grey) / 2));
