@@ -1,4 +1,6 @@
 // Decoding, for the file loader and the thumbnail database's stream loader.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -49,6 +51,15 @@ unsigned DivisorFor(const ScaleRequest& scale, const jpeg_decompress_struct& cin
 }
 
 void IgnoreProgress(j_common_ptr) {}
+
+// A large picture's rows fault in far fewer pages when the kernel may back
+// them with huge pages; a hint only, so its failure does not matter.
+void PreferHugePages(uint8_t* bits, size_t size) {
+    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(bits) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(bits) + size) & ~(kHugePage - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
 
 // CMYK or YCCK (delivered by libjpeg as CMYK) into blue, green, red bytes.
 void CmykRowToBgr(const JSAMPLE* cmyk, uint8_t* bgr, uint32_t width) {
@@ -140,6 +151,7 @@ int DecodeStream(ImageRecord& image, std::FILE* file, const ScaleRequest* scale)
         return kNoMemory;
     }
     const size_t stride = size_t(RowStride(width, depth));
+    PreferHugePages(image.bits, stride * size_t(height));
 
     jpeg_start_decompress(&cinfo);
     if (fourComponents) {
