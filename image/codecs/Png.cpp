@@ -18,6 +18,11 @@ namespace {
 
 constexpr double kDefaultScreenGamma = 2.2;
 constexpr double kSrgbFileGamma = 0.45455;
+// The only ancillary chunks the loader uses. libpng buffers every other chunk
+// it knows whole, at the length the file declares (its size limit only
+// warns), so a 200-byte file declaring a 2 GB sPLT took 2 GB; skipped chunks
+// are read past without a buffer.
+constexpr png_byte kChunksUsed[] = "gAMA\0sRGB";
 
 // libpng reports every error here; the message is not shown to anyone.
 [[noreturn]] void JumpBack(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -138,6 +143,8 @@ int DecodePng(std::FILE* file, ImageRecord& image) {
         return kFileError;
     }
     png_set_read_fn(png, file, ReadFromStream);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);  // all but the critical ones and tRNS
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kChunksUsed, 2);
     png_read_info(png, info);
     int result = ReadHeader(png, info, image);
     if (result == kOk) {
