@@ -196,12 +196,18 @@ TEST(PngCodec, SavedFilesAreInterlacedAndReloadAlike) {
         if (c.depth == 2) {
             ASSERT_EQ(NormalisePicture(image.header, image.bits), 0);  // as a load widens it
         }
+        // Our loader and libpng's own reader both see the record's colours.
+        test::RgbaImage byLibpng;
+        ASSERT_TRUE(test::ReadPng(path, byLibpng)) << c.depth;
         const test::RgbaImage want = test::ToRgba(image), got = test::ToRgba(file.image);
-        int worst = 0;
+        ASSERT_EQ(byLibpng.pixels.size(), want.pixels.size());
+        int worst = 0, worstLibpng = 0;
         for (size_t i = 0; i < want.pixels.size(); ++i) {
             worst = std::max(worst, test::ChannelDistance(want.pixels[i], got.pixels[i]));
+            worstLibpng = std::max(worstLibpng, test::ChannelDistance(want.pixels[i], byLibpng.pixels[i]));
         }
         EXPECT_LE(worst, c.tolerance) << c.depth;
+        EXPECT_LE(worstLibpng, c.tolerance) << c.depth;
         ReleaseRecord(image);
     }
 }
