@@ -12,6 +12,8 @@
 #include "image/codecs/Xbm.h"
 #include "image/codecs/Gif.h"
 #include "image/codecs/Icon.h"
+#include "image/codecs/Jpeg.h"
+#include "image/codecs/Png.h"
 
 namespace pelora {
 namespace {
@@ -34,6 +36,8 @@ constexpr std::array kCodecs{
     CodecRow{kFormatIcon, {LoadIcon, nullptr}},
     CodecRow{kFormatCursor, {LoadCursor, nullptr}},
     CodecRow{kFormatAnimatedCursor, {LoadAnimatedCursor, nullptr}},
+    CodecRow{kFormatJpeg, {LoadJpeg, SaveJpeg}},
+    CodecRow{kFormatPng, {LoadPng, SavePng}},
 };
 
 constexpr int kLastCode = 32;
