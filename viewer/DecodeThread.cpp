@@ -78,6 +78,9 @@ void DecodeThread::requestShow(const DecodeRequest& request) {
             queue_->show.reset();
             return;
         }
+        // A waiting preload of the same picture would only decode it twice.
+        std::erase_if(queue_->preloads,
+                      [&](const DecodeRequest& waiting) { return SameDecode(waiting, request); });
         queue_->show = request;
         queue_->promotedSerial = 0;
     }
@@ -87,6 +90,10 @@ void DecodeThread::requestShow(const DecodeRequest& request) {
 void DecodeThread::requestPreloads(std::deque<DecodeRequest> requests) {
     {
         std::lock_guard lock(queue_->mutex);
+        std::erase_if(requests, [&](const DecodeRequest& request) {
+            return (queue_->running && SameDecode(*queue_->running, request)) ||
+                   (queue_->show && SameDecode(*queue_->show, request));
+        });
         queue_->preloads = std::move(requests);
     }
     wake();

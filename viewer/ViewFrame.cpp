@@ -29,6 +29,7 @@ CViewFrame::CViewFrame(Settings& settings, QWidget* parent)
     view_->setZoomMode(stored.showMode);
     dockShowing_ = stored.dockShowing;
     setCentralWidget(view_);
+    view_->installEventFilter(this);  // the wheel steps through the images
     list_.showItem = [this](const std::string& path, uint16_t code) {
         view_->showItem(QString::fromStdString(path), code);
     };
@@ -277,6 +278,14 @@ void CViewFrame::toggleFullScreen() {
         setGeometry(savedGeometry_);
     }
     updateCommandStates();
+}
+
+bool CViewFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CViewFrame::wheelEvent(QWheelEvent* event) {
