@@ -1,12 +1,21 @@
 #include "platform/FileOperation.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 namespace pelora {
 
 FileOpResult DeleteToTrash(const QString& path) {
+    // Without an existing data folder Qt 6.4 builds the Trash relative to the
+    // working folder; make sure the home Trash is there.
+    QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!trash.isEmpty()) {
+        QDir().mkpath(trash + "/Trash/files");
+        QDir().mkpath(trash + "/Trash/info");
+    }
     return QFile::moveToTrash(path) ? FileOpResult::Done : FileOpResult::Failed;
 }
 

@@ -117,6 +117,7 @@ TEST(ViewerWindow, DeletingTheLastShowsTheFirst) {
     ASSERT_TRUE(f.shows("10.bmp"));
     f.view().deleteCurrent(false);
     EXPECT_FALSE(QFileInfo::exists(f.path("10.bmp")));
+    EXPECT_TRUE(QFileInfo::exists(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/10.bmp"));
     ASSERT_TRUE(f.shows("1.bmp"));
     EXPECT_EQ(f.frame.statusPaneText(0), "1/2 image files");
     f.view().deleteCurrent(false);
