@@ -4,6 +4,8 @@
 
 #include "image/FormatCode.h"
 #include "image/codecs/Bmp.h"
+#include "image/codecs/Jpeg.h"
+#include "image/codecs/Png.h"
 
 namespace pelora {
 namespace {
@@ -17,6 +19,8 @@ struct CodecRow {
 // 29 to 31 are the PNM family) are resolved before the lookup.
 constexpr std::array kCodecs{
     CodecRow{kFormatBmp, {LoadBmp, SaveBmp}},
+    CodecRow{kFormatJpeg, {LoadJpeg, SaveJpeg}},
+    CodecRow{kFormatPng, {LoadPng, SavePng}},
 };
 
 constexpr int kLastCode = 32;

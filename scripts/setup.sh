@@ -11,7 +11,7 @@ packages=(
   # tests, benchmarks and fuzzing
   libgtest-dev libbenchmark-dev clang libclang-rt-dev
   # independent encoders and decoders the tests compare with
-  imagemagick netpbm
+  imagemagick netpbm libjpeg-turbo-progs
 )
 
 missing=()
