@@ -29,11 +29,11 @@ void FolderImageList::buildFromFile(const std::string& path) {
         std::string name = it->path().filename().string();
         if (FormatFromPath(name) > 0) names.push_back(std::move(name));
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return NaturalCompare(a, b) < 0;
-    });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return NaturalCompare(a, b) < 0; });
     std::string wanted = fs::path(path).filename().string();
-    std::string prefix = fs::path(path).parent_path().empty() ? std::string() : (folder / "").string();
+    std::string prefix =
+        fs::path(path).parent_path().empty() ? std::string() : (folder / "").string();
     items_.reserve(names.size());
     for (const std::string& name : names) {
         items_.push_back({prefix + name, 0});
@@ -96,7 +96,9 @@ std::string FolderImageList::detachCurrentPath() {
     return path;
 }
 
-const std::string& FolderImageList::currentPath() const { return pathAt(position_); }
+const std::string& FolderImageList::currentPath() const {
+    return pathAt(position_);
+}
 
 const std::string& FolderImageList::pathAt(int n) const {
     return n >= 1 && n <= count() ? items_[n - 1].path : kNoPath;

@@ -22,7 +22,7 @@ inline constexpr uint32_t kItemCurrent = 0x2;
 enum class IdleQuery { DoubleClick = 0x0203, Close = 0x0010 };
 
 class FolderImageList {
-public:
+  public:
     // Called whenever the current item changes (path and its format code),
     // and with an empty path when the list became empty.
     std::function<void(const std::string& path, uint16_t formatCode)> showItem;
@@ -59,7 +59,7 @@ public:
     [[nodiscard]] int nextPosition() const;
     [[nodiscard]] int previousPosition() const;
 
-private:
+  private:
     void makeCurrent(int n);
     void showCurrent();
 

@@ -41,7 +41,9 @@ void Settings::writeString(const QString& section, const QString& name, const QS
     store_->setValue(key(section, name), value);
 }
 
-void Settings::sync() { store_->sync(); }
+void Settings::sync() {
+    store_->sync();
+}
 
 ViewFrameSettings ViewFrameSettings::read(const Settings& settings) {
     ViewFrameSettings values;

@@ -11,7 +11,7 @@
 namespace pelora {
 
 class Settings {
-public:
+  public:
     // The user's profile: QSettings("Pelora", "Pelora 2.0").
     Settings();
     // A profile in an INI file of its own (tests, portable runs).
@@ -24,7 +24,7 @@ public:
     void writeString(const QString& section, const QString& name, const QString& value);
     void sync();
 
-private:
+  private:
     // The spelling under which the section already exists, else `section`.
     [[nodiscard]] QString storedSection(const QString& section) const;
     [[nodiscard]] QString key(const QString& section, const QString& name) const;

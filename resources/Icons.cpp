@@ -38,16 +38,26 @@ QIcon Standard(QStyle::StandardPixmap which) {
 
 QIcon ToolbarIcon(int commandId) {
     switch (commandId) {
-        case ID_FILE_OPEN: return Standard(QStyle::SP_DialogOpenButton);
-        case ID_IMAGE_PREVIOUS: return Standard(QStyle::SP_ArrowBack);
-        case ID_IMAGE_NEXT: return Standard(QStyle::SP_ArrowForward);
-        case ID_ZOOM_IN: return Magnifier('+');
-        case ID_ZOOM_OUT: return Magnifier('-');
-        case ID_ZOOM: return Magnifier(' ');
-        case ID_COPY_TO: return Standard(QStyle::SP_FileDialogNewFolder);
-        case ID_MOVE_TO: return Standard(QStyle::SP_FileDialogToParent);
-        case ID_DELETE: return Standard(QStyle::SP_TrashIcon);
-        default: return {};
+        case ID_FILE_OPEN:
+            return Standard(QStyle::SP_DialogOpenButton);
+        case ID_IMAGE_PREVIOUS:
+            return Standard(QStyle::SP_ArrowBack);
+        case ID_IMAGE_NEXT:
+            return Standard(QStyle::SP_ArrowForward);
+        case ID_ZOOM_IN:
+            return Magnifier('+');
+        case ID_ZOOM_OUT:
+            return Magnifier('-');
+        case ID_ZOOM:
+            return Magnifier(' ');
+        case ID_COPY_TO:
+            return Standard(QStyle::SP_FileDialogNewFolder);
+        case ID_MOVE_TO:
+            return Standard(QStyle::SP_FileDialogToParent);
+        case ID_DELETE:
+            return Standard(QStyle::SP_TrashIcon);
+        default:
+            return {};
     }
 }
 

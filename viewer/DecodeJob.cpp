@@ -28,7 +28,8 @@ DecodeResult DecodeForDisplay(const DecodeRequest& request) {
     QByteArray path = request.path.toLocal8Bit();
     int code = request.formatCode != 0 ? request.formatCode : -1;
     out.result = file.Load(path.constData(), code);
-    out.loadSeconds = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
+    out.loadSeconds =
+        std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
     ImageRecord& image = file.image;
     if (out.result == 0 && image.state == Complete && image.bits != nullptr) {
         out.sourceWidth = image.sourceWidth > 0 ? image.sourceWidth : image.header.biWidth;
@@ -38,7 +39,8 @@ DecodeResult DecodeForDisplay(const DecodeRequest& request) {
         out.zoom.layout();
         int width = out.zoom.displayWidth(), height = out.zoom.displayHeight();
         bool sized = width == image.header.biWidth && height == image.header.biHeight;
-        if (sized || ConvertRecord(image, ConvertedBitCount(image.header.biBitCount), width, height)) {
+        if (sized ||
+            ConvertRecord(image, ConvertedBitCount(image.header.biBitCount), width, height)) {
             QImage::Format format =
                 image.alphaMask != 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
             QImage bitmap(width, height, format);

@@ -21,10 +21,10 @@ struct DecodeRequest {
 
 struct DecodeResult {
     DecodeRequest request;
-    int result = 0;        // result code of the load; 0 with no picture for unknown types
-    bool complete = false; // a picture was loaded and converted
-    QImage bitmap;         // at the display size of `zoom`
-    ZoomModel zoom;        // the request's zoom after layout with the source size
+    int result = 0;         // result code of the load; 0 with no picture for unknown types
+    bool complete = false;  // a picture was loaded and converted
+    QImage bitmap;          // at the display size of `zoom`
+    ZoomModel zoom;         // the request's zoom after layout with the source size
     int sourceWidth = 0, sourceHeight = 0, bitCount = 0;
     float loadSeconds = 0;
     qint64 fileSize = -1;

@@ -99,6 +99,17 @@ void DecodeThread::requestPreloads(std::deque<DecodeRequest> requests) {
     wake();
 }
 
+void DecodeThread::cancelShow(uint64_t serial) {
+    std::lock_guard lock(queue_->mutex);
+    if (queue_->show && queue_->show->serial == serial) queue_->show.reset();
+    if (queue_->promotedSerial == serial) queue_->promotedSerial = 0;
+}
+
+bool DecodeThread::idle() const {
+    std::lock_guard lock(queue_->mutex);
+    return !queue_->show && queue_->preloads.empty() && !queue_->running;
+}
+
 void DecodeThread::wake() {
     QCoreApplication::postEvent(receiver_, new ViewEvent(WM_VIEW_LOAD));
 }

@@ -19,7 +19,7 @@ namespace pelora {
 
 // Posted to the view when a job has finished.
 class DecodedEvent : public QEvent {
-public:
+  public:
     explicit DecodedEvent(DecodeResult result)
         : QEvent(EventType(WM_VIEW_DECODED)), result(std::move(result)) {}
     DecodeResult result;
@@ -32,19 +32,19 @@ struct DecodeQueue {
     std::optional<DecodeRequest> show;
     std::deque<DecodeRequest> preloads;
     std::optional<DecodeRequest> running;  // the job being decoded now
-    uint64_t promotedSerial = 0;  // a show request answered by the running preload
+    uint64_t promotedSerial = 0;           // a show request answered by the running preload
     std::atomic<bool> stopping{false};
 };
 
 class DecodeReceiver : public QObject {
-public:
+  public:
     DecodeReceiver(std::shared_ptr<DecodeQueue> queue, QObject* resultTarget)
         : queue_(std::move(queue)), resultTarget_(resultTarget) {}
 
-protected:
+  protected:
     bool event(QEvent* event) override;
 
-private:
+  private:
     [[nodiscard]] std::optional<DecodeRequest> takeNext();
 
     std::shared_ptr<DecodeQueue> queue_;
@@ -52,7 +52,7 @@ private:
 };
 
 class DecodeThread {
-public:
+  public:
     // Results are posted to `resultTarget` (which must outlive this object).
     explicit DecodeThread(QObject* resultTarget);
     ~DecodeThread();
@@ -62,10 +62,14 @@ public:
     // Replaces a show request that has not started. When the running job is
     // a preload of the same picture at the same size, its result answers this.
     void requestShow(const DecodeRequest& request);
+    // Drops the waiting show request of that serial, if it has not started.
+    void cancelShow(uint64_t serial);
     // Replaces the waiting preloads.
     void requestPreloads(std::deque<DecodeRequest> requests);
+    // Nothing waits and nothing runs.
+    [[nodiscard]] bool idle() const;
 
-private:
+  private:
     void wake();
 
     std::shared_ptr<DecodeQueue> queue_ = std::make_shared<DecodeQueue>();

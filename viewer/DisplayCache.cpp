@@ -31,10 +31,16 @@ const DecodeResult* DisplayCache::find(const QString& path, const ZoomModel& zoo
     return entry;
 }
 
-void DisplayCache::remove(const QString& path) { entries_.remove(path); }
+void DisplayCache::remove(const QString& path) {
+    entries_.remove(path);
+}
 
-void DisplayCache::clear() { entries_.clear(); }
+void DisplayCache::clear() {
+    entries_.clear();
+}
 
-qint64 DisplayCache::usedBytes() const { return qint64(entries_.totalCost()) << 10; }
+qint64 DisplayCache::usedBytes() const {
+    return qint64(entries_.totalCost()) << 10;
+}
 
 }  // namespace pelora

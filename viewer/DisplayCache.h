@@ -11,7 +11,7 @@
 namespace pelora {
 
 class DisplayCache {
-public:
+  public:
     explicit DisplayCache(qint64 maxBytes = qint64(192) << 20);
 
     // Keeps a complete result (replacing an older one of the same file).
@@ -23,7 +23,7 @@ public:
     void clear();
     [[nodiscard]] qint64 usedBytes() const;
 
-private:
+  private:
     // QCache counts cost in int: kilobytes keep large budgets in range.
     mutable QCache<QString, DecodeResult> entries_;
 };

@@ -68,6 +68,7 @@ void CImageView::requestDecode() {
     request.zoom = zoom_;
     request.serial = nextSerial_++;
     awaitedSerial_ = request.serial;
+    awaited_ = request;
     decoder_.requestShow(request);
 }
 
@@ -75,7 +76,13 @@ bool CImageView::event(QEvent* event) {
     if (event->type() != EventType(WM_VIEW_DECODED)) return QWidget::event(event);
     const DecodeResult& result = static_cast<DecodedEvent*>(event)->result;
     cache_.insert(result);
-    if (!result.request.preload && result.request.serial == awaitedSerial_) {
+    if (awaitedSerial_ == 0) return true;
+    bool answers = result.request.preload ? SameDecode(result.request, awaited_)
+                                          : result.request.serial == awaitedSerial_;
+    if (answers) {
+        // A preload that finished just after the cache was asked also counts;
+        // the show request it made unnecessary is dropped if not yet started.
+        if (result.request.preload) decoder_.cancelShow(awaitedSerial_);
         awaitedSerial_ = 0;
         adoptResult(result);
     }
@@ -111,7 +118,7 @@ void CImageView::releasePicture() {
 }
 
 void CImageView::schedulePreloads() {
-    if (list_ == nullptr || list_->count() < 2 || list_->position() < 1) return;
+    if (!preloadEnabled_ || list_ == nullptr || list_->count() < 2 || list_->position() < 1) return;
     ZoomModel next = zoom_;
     next.resetForNewImage();  // as the neighbour will be shown
     std::deque<DecodeRequest> requests;
@@ -131,8 +138,8 @@ void CImageView::schedulePreloads() {
 
 void CImageView::applyRelayout(RelayoutAction action) {
     if (action == RelayoutAction::Rescale) {
-        bitmap_ = bitmap_.scaled(zoom_.displayWidth(), zoom_.displayHeight(),
-                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        bitmap_ = bitmap_.scaled(zoom_.displayWidth(), zoom_.displayHeight(), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
     } else if (action == RelayoutAction::Redecode) {
         requestDecode();
     }
@@ -176,7 +183,9 @@ void CImageView::bestFit() {
     afterZoomCommand();
 }
 
-void CImageView::zoomLock() { zoom_.lock(); }
+void CImageView::zoomLock() {
+    zoom_.lock();
+}
 
 void CImageView::first() {
     if (list_) list_->select(1);
@@ -238,7 +247,8 @@ void CImageView::paintEvent(QPaintEvent*) {
     StillDrawing drawing = StillDrawGeometry(bitmap_.size(), client, 2, 0, 0,
                                              uint16_t(zoom_.scrollX()), uint16_t(zoom_.scrollY()));
     QRegion bands = QRegion(rect()).subtracted(QRegion(drawing.target));
-    for (const QRect& band : bands) painter.fillRect(band, kGray);
+    for (const QRect& band : bands)
+        painter.fillRect(band, kGray);
     painter.drawImage(drawing.target, bitmap_, drawing.source);
     if (!rubberBand_.isEmpty()) {
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
@@ -304,9 +314,8 @@ void CImageView::keyPressEvent(QKeyEvent* event) {
 
 void CImageView::contextMenuEvent(QContextMenuEvent* event) {
     if (contextMenu_ == nullptr) return;
-    QPoint at = event->reason() == QContextMenuEvent::Keyboard
-                    ? mapToGlobal(QPoint(2, 14))
-                    : event->globalPos();
+    QPoint at = event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(QPoint(2, 14))
+                                                               : event->globalPos();
     contextMenu_->exec(at);
 }
 

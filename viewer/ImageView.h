@@ -21,7 +21,6 @@ namespace pelora {
 
 class FolderImageList;
 
-
 // What the frame shows in its title and status panes.
 struct ShownPicture {
     QString path;
@@ -34,7 +33,7 @@ enum class TransferKind { Copy, Move };
 
 class CImageView : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit CImageView(FolderImageList* list, QWidget* parent = nullptr);
     ~CImageView() override;
 
@@ -47,6 +46,10 @@ public:
     [[nodiscard]] bool fullScreen() const { return fullScreen_; }
     // Whether the last request for the current item is still being decoded.
     [[nodiscard]] bool loading() const { return awaitedSerial_ != 0; }
+    // Whether the decode thread has finished every request, preloads included.
+    [[nodiscard]] bool decoderIdle() const { return decoder_.idle(); }
+    // Decoding the neighbours ahead of time (on unless switched off).
+    void setPreloadEnabled(bool on) { preloadEnabled_ = on; }
 
     // Shows `path` (the image list's show-item step); an empty path releases
     // the picture and paints the window gray.
@@ -70,11 +73,11 @@ public:
     // The context menu (built by the frame from its actions).
     void setContextMenu(QMenu* menu) { contextMenu_ = menu; }
 
-signals:
+  signals:
     // Escape in full screen, and the Full Screen entry of the context menu.
     void fullScreenToggleRequested();
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -84,7 +87,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
-private:
+  private:
     void adoptResult(const DecodeResult& result);
     void requestDecode();
     void schedulePreloads();
@@ -100,9 +103,11 @@ private:
     uint16_t formatCode_ = 0;
     uint64_t nextSerial_ = 1;
     uint64_t awaitedSerial_ = 0;  // 0: nothing on its way
+    DecodeRequest awaited_;       // the request awaitedSerial_ names
     DisplayCache cache_;
     DecodeThread decoder_;  // declared last, destroyed first: no result arrives half-way
     bool fullScreen_ = false;
+    bool preloadEnabled_ = true;
     bool dragging_ = false;
     QPoint anchor_;
     QRect rubberBand_;

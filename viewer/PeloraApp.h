@@ -14,7 +14,7 @@ namespace pelora {
 class CViewFrame;
 
 class CPeloraApp {
-public:
+  public:
     explicit CPeloraApp(std::unique_ptr<Settings> settings);
     ~CPeloraApp();
 
@@ -29,7 +29,7 @@ public:
     // The folder of the executable, with a trailing separator.
     [[nodiscard]] static QString applicationFolder();
 
-private:
+  private:
     CViewFrame& ensureViewFrame();
     void runFirstRunSteps();
 

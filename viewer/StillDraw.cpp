@@ -26,8 +26,8 @@ StillDrawing StillDrawGeometry(QSize picture, const QRect& rect, int mode, uint1
                                uint16_t height, uint16_t sourceX, uint16_t sourceY) {
     if (picture.isEmpty() || rect.isEmpty()) return {};
     if (mode == 3) {
-        Placement fit = FittedPlacement(picture.width(), picture.height(), rect.left(),
-                                        rect.top(), rect.width(), rect.height());
+        Placement fit = FittedPlacement(picture.width(), picture.height(), rect.left(), rect.top(),
+                                        rect.width(), rect.height());
         return {QRect(fit.x, fit.y, fit.width, fit.height), QRectF(QPointF(0, 0), picture)};
     }
     int shownWidth = width, shownHeight = height;

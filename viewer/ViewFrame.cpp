@@ -21,7 +21,9 @@
 namespace pelora {
 
 CViewFrame::CViewFrame(Settings& settings, QWidget* parent)
-    : QMainWindow(parent), settings_(settings), view_(new CImageView(&list_, this)),
+    : QMainWindow(parent),
+      settings_(settings),
+      view_(new CImageView(&list_, this)),
       actions_(this) {
     setWindowIcon(ViewerWindowIcon());
     setWindowTitle(ViewerTitle({}));
@@ -38,7 +40,8 @@ CViewFrame::CViewFrame(Settings& settings, QWidget* parent)
     createStatusBar();
     connectCommands();
     // Keys work while menu bar and toolbar are hidden in full screen.
-    for (const auto& [id, action] : actions_.all()) addAction(action);
+    for (const auto& [id, action] : actions_.all())
+        addAction(action);
     updateCommandStates();
     view_->setFocus();
 }
@@ -47,7 +50,8 @@ CViewFrame::~CViewFrame() = default;
 
 QMenu* CViewFrame::createZoomToMenu(const std::vector<int>& ids, const QString& title) {
     auto* menu = new QMenu(title, this);
-    for (int id : ids) menu->addAction(actions_[id]);
+    for (int id : ids)
+        menu->addAction(actions_[id]);
     return menu;
 }
 
@@ -138,9 +142,8 @@ void CViewFrame::createToolbar() {
         actions_[ID_ZOOM_LOCK]->setText(
             QString::asprintf("Zoom &lock(%d%c)", view_->zoom().percent(), '%'));
     });
-    connect(zoomMenu_, &QMenu::aboutToHide, this, [this] {
-        actions_[ID_ZOOM_LOCK]->setText("Zoom &Lock\tNumPad *");
-    });
+    connect(zoomMenu_, &QMenu::aboutToHide, this,
+            [this] { actions_[ID_ZOOM_LOCK]->setText("Zoom &Lock\tNumPad *"); });
     addDropDown(ID_ZOOM, zoomMenu_, QToolButton::InstantPopup);
     toolbar_->addSeparator();
     addButton(ID_COPY_TO);
@@ -231,7 +234,8 @@ bool CViewFrame::event(QEvent* event) {
 
 void CViewFrame::refreshStatus() {
     std::array<QString, 6> texts = StatusPaneTexts(list_, view_->shown(), view_->zoom().percent());
-    for (size_t pane = 0; pane < panes_.size(); ++pane) panes_[pane]->setText(texts[pane]);
+    for (size_t pane = 0; pane < panes_.size(); ++pane)
+        panes_[pane]->setText(texts[pane]);
     setWindowTitle(ViewerTitle(view_->shown().path));
     updateCommandStates();
 }

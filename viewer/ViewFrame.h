@@ -21,7 +21,7 @@ class Settings;
 
 class CViewFrame : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit CViewFrame(Settings& settings, QWidget* parent = nullptr);
     ~CViewFrame() override;
 
@@ -34,13 +34,13 @@ public:
     [[nodiscard]] QAction* action(int id) const { return actions_[id]; }
     [[nodiscard]] QString statusPaneText(int pane) const;
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void createMenus();
     void createToolbar();
     void createStatusBar();

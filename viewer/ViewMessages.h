@@ -26,7 +26,7 @@ enum ViewMessage : int {
 
 // A message without a payload (WM_VIEW_UPDATED, WM_VIEW_LIST_READY, ...).
 class ViewEvent : public QEvent {
-public:
+  public:
     explicit ViewEvent(ViewMessage message) : QEvent(EventType(message)) {}
 };
 

@@ -47,8 +47,8 @@ enum CommandId : int {
 
 struct CommandText {
     CommandId id;
-    const char* text;        // menu text with its '&' and key hint
-    const char* toolbarText; // label under a toolbar button, or null
+    const char* text;         // menu text with its '&' and key hint
+    const char* toolbarText;  // label under a toolbar button, or null
     QList<QKeySequence> keys;
     bool checkable = false;
 };
@@ -61,12 +61,12 @@ struct CommandText {
 
 // QActions for the commands, owned by `owner`, keyed by command id.
 class CommandActions {
-public:
+  public:
     explicit CommandActions(QObject* owner);
     [[nodiscard]] QAction* operator[](int id) const;
     [[nodiscard]] const std::map<int, QAction*>& all() const { return actions_; }
 
-private:
+  private:
     std::map<int, QAction*> actions_;
 };
 

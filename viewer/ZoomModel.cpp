@@ -18,7 +18,8 @@ void ZoomModel::setPercent(int percent) {
     // Without a bound, repeated Zoom In would ask for a bitmap no one can allocate.
     int64_t limit = 1 << 20;
     if (sourceWidth_ > 0 && sourceHeight_ > 0) {
-        double byArea = std::sqrt(double(kMaxDisplayPixels) / (double(sourceWidth_) * sourceHeight_));
+        double byArea =
+            std::sqrt(double(kMaxDisplayPixels) / (double(sourceWidth_) * sourceHeight_));
         double bySide = double(kMaxDisplaySide) / std::max(sourceWidth_, sourceHeight_);
         limit = std::max<int64_t>(100, int64_t(std::min(byArea, bySide) * 100));
     }
@@ -26,11 +27,17 @@ void ZoomModel::setPercent(int percent) {
     explicitZoom_ = true;
 }
 
-void ZoomModel::zoomIn() { setPercent(int(percent_ * 1.2)); }
+void ZoomModel::zoomIn() {
+    setPercent(int(percent_ * 1.2));
+}
 
-void ZoomModel::zoomOut() { setPercent(int(percent_ * 0.8)); }
+void ZoomModel::zoomOut() {
+    setPercent(int(percent_ * 0.8));
+}
 
-void ZoomModel::zoomTo(int percent) { setPercent(percent); }
+void ZoomModel::zoomTo(int percent) {
+    setPercent(percent);
+}
 
 void ZoomModel::actualSize() {
     percent_ = 100;
@@ -65,8 +72,8 @@ void ZoomModel::layout() {
     if (explicitZoom_ || mode_ == ZOOM_LOCK) {
         displayWidth_ = int(int64_t(percent_) * sourceWidth_ / 100);
         displayHeight_ = int(int64_t(percent_) * sourceHeight_ / 100);
-    } else if (mode_ == ZOOM_BEST_FIT && (clientWidth_ < sourceWidth_ ||
-                                          clientHeight_ < sourceHeight_)) {
+    } else if (mode_ == ZOOM_BEST_FIT &&
+               (clientWidth_ < sourceWidth_ || clientHeight_ < sourceHeight_)) {
         double cw = std::max(clientWidth_, 1), ch = std::max(clientHeight_, 1);
         float r = float(std::max(sourceWidth_ / cw, sourceHeight_ / ch));
         percent_ = std::max(int(100 / r), kMinPercent);

@@ -23,7 +23,7 @@ enum class RelayoutAction {
 };
 
 class ZoomModel {
-public:
+  public:
     static constexpr int kMinPercent = 1;
     // Keeps a zoomed bitmap within what a display conversion can allocate.
     static constexpr int64_t kMaxDisplayPixels = int64_t(1) << 26;
@@ -83,7 +83,7 @@ public:
     [[nodiscard]] int imageLeft() const;
     [[nodiscard]] int imageTop() const;
 
-private:
+  private:
     void setPercent(int percent);
     void clampScroll();
 

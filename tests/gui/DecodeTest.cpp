@@ -49,7 +49,7 @@ TEST(DecodeJob, FailuresCarryTheirResultCode) {
 
 // Collects what the decode thread posts back.
 class ResultSink : public QObject {
-public:
+  public:
     bool event(QEvent* event) override {
         if (event->type() != EventType(WM_VIEW_DECODED)) return QObject::event(event);
         results.push_back(static_cast<DecodedEvent*>(event)->result);
@@ -69,9 +69,8 @@ TEST(DecodeThread, NewerRequestSupersedesOnesNotStarted) {
         request.serial = uint64_t(i);
         thread.requestShow(request);
     }
-    ASSERT_TRUE(test::WaitUntil([&] {
-        return !sink.results.empty() && sink.results.back().request.serial == kRequests;
-    }));
+    ASSERT_TRUE(test::WaitUntil(
+        [&] { return !sink.results.empty() && sink.results.back().request.serial == kRequests; }));
     EXPECT_LE(sink.results.size(), 3u) << "a backlog was decoded";
     EXPECT_EQ(sink.results.back().bitmap.width(), 130 - 1);
 }

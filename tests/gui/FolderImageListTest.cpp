@@ -17,7 +17,8 @@ using test::ScratchDir;
 // A folder of files (their contents do not matter to the list).
 struct Folder {
     explicit Folder(const std::vector<std::string>& names) {
-        for (const std::string& name : names) test::WriteBytes(dir.file(name), {0});
+        for (const std::string& name : names)
+            test::WriteBytes(dir.file(name), {0});
     }
     [[nodiscard]] std::string path(const std::string& name) const { return dir.file(name); }
     ScratchDir dir;

@@ -13,7 +13,8 @@ namespace pelora::test {
 void WriteSolidBmp(const std::string& path, int width, int height, uint32_t rgb) {
     TestRecord record(width, height, 24);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) record.set(x, y, rgb);
+        for (int x = 0; x < width; ++x)
+            record.set(x, y, rgb);
     const int32_t options[4] = {};
     if (SaveBmp(path.c_str(), record.image, options) != 0)
         throw std::runtime_error("cannot write " + path);
@@ -34,6 +35,8 @@ bool WaitUntil(const std::function<bool()>& done, int milliseconds) {
 
 namespace pelora::test {
 
-void Pause(int milliseconds) { (void)WaitUntil([] { return false; }, milliseconds); }
+void Pause(int milliseconds) {
+    (void)WaitUntil([] { return false; }, milliseconds);
+}
 
 }  // namespace pelora::test

@@ -19,7 +19,8 @@ TEST(StatusText, FileSizeHasAtMostTwoCommas) {
         {1234567, "1,234,567 Bytes"},
         {1234567890, "1234,567,890 Bytes"},
     };
-    for (const auto& [bytes, text] : cases) EXPECT_EQ(FileSizeText(bytes), text) << bytes;
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(FileSizeText(bytes), text) << bytes;
 }
 
 TEST(StatusText, PanesOfALoadedPicture) {

@@ -28,8 +28,8 @@ TEST(StillDraw, GeometryOfTheFourModes) {
         {4, 0, 0, 0, 0, QRect(), QRectF()},
     };
     for (const Case& c : cases) {
-        StillDrawing d = StillDrawGeometry(picture, box, c.mode, c.width, c.height, c.sourceX,
-                                           c.sourceY);
+        StillDrawing d =
+            StillDrawGeometry(picture, box, c.mode, c.width, c.height, c.sourceX, c.sourceY);
         EXPECT_EQ(d.target, c.target) << "mode " << c.mode;
         EXPECT_EQ(d.source, c.source) << "mode " << c.mode;
     }

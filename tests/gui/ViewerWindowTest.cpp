@@ -131,9 +131,8 @@ TEST(ViewerWindow, AFileThatDoesNotLoadLeavesTheViewGray) {
     ViewerFixture f;
     test::WriteBytes(f.dir.file("0.bmp"), {'B', 'M', 0, 0});
     f.frame.openFile(f.path("0.bmp"));
-    ASSERT_TRUE(test::WaitUntil([&] {
-        return !f.view().loading() && f.view().shown().path == f.path("0.bmp");
-    }));
+    ASSERT_TRUE(test::WaitUntil(
+        [&] { return !f.view().loading() && f.view().shown().path == f.path("0.bmp"); }));
     EXPECT_FALSE(f.view().shown().loaded);
     EXPECT_EQ(f.frame.windowTitle(), "Pelora Viewer 2.0 - " + f.path("0.bmp"));
     EXPECT_EQ(f.centreColour(), qRgb(128, 128, 128));

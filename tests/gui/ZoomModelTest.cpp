@@ -37,11 +37,13 @@ TEST(ZoomModel, ZoomInAndOutTruncateEachStep) {
 
 TEST(ZoomModel, ZoomStaysWithinBounds) {
     ZoomModel zoom = Loaded(1000, 1000, 500, 500, ZOOM_ACTUAL);
-    for (int i = 0; i < 40; ++i) zoom.zoomOut();
+    for (int i = 0; i < 40; ++i)
+        zoom.zoomOut();
     EXPECT_EQ(zoom.percent(), 1);
     zoom.layout();
     EXPECT_GE(zoom.displayWidth(), 1);
-    for (int i = 0; i < 200; ++i) zoom.zoomIn();
+    for (int i = 0; i < 200; ++i)
+        zoom.zoomIn();
     zoom.layout();
     EXPECT_LE(zoom.displayWidth(), ZoomModel::kMaxDisplaySide);
     EXPECT_LE(int64_t(zoom.displayWidth()) * zoom.displayHeight(), ZoomModel::kMaxDisplayPixels);
@@ -117,7 +119,8 @@ TEST(ZoomModel, RelayoutRescalesOrDecodesAgain) {
     };
     const Case cases[] = {
         // A fitted decode has fewer pixels than the source: zooming in needs the file again.
-        {"zoom in on a fitted bitmap", 2000, 499, 500, ZOOM_BEST_FIT, 140, RelayoutAction::Redecode},
+        {"zoom in on a fitted bitmap", 2000, 499, 500, ZOOM_BEST_FIT, 140,
+         RelayoutAction::Redecode},
         {"zoom out of a fitted bitmap", 2000, 499, 500, ZOOM_BEST_FIT, 10, RelayoutAction::Rescale},
         // A full-size bitmap only grows in memory.
         {"zoom in on full size", 400, 400, 500, ZOOM_ACTUAL, 180, RelayoutAction::Rescale},
