@@ -1,6 +1,7 @@
 #include "viewer/DecodeJob.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <chrono>
 
@@ -25,7 +26,7 @@ DecodeResult DecodeForDisplay(const DecodeRequest& request) {
     file.decodeWidth = hint.width;
     file.decodeHeight = hint.height;
     file.decodeOption = hint.option;
-    QByteArray path = request.path.toLocal8Bit();
+    QByteArray path = QFile::encodeName(request.path);
     int code = request.formatCode != 0 ? request.formatCode : -1;
     out.result = file.Load(path.constData(), code);
     out.loadSeconds =

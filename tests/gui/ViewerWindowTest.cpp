@@ -127,6 +127,15 @@ TEST(ViewerWindow, DeletingTheLastShowsTheFirst) {
     EXPECT_EQ(f.centreColour(), qRgb(128, 128, 128));
 }
 
+TEST(ViewerWindow, NonAsciiFileNames) {
+    ViewerFixture f;
+    test::WriteSolidBmp(f.dir.file("Grüße ünd Ä.bmp"), 40, 30, 0x00FF00);
+    f.frame.openFile(f.path("Grüße ünd Ä.bmp"));
+    ASSERT_TRUE(f.shows("Grüße ünd Ä.bmp"));
+    EXPECT_EQ(f.frame.statusPaneText(0), "4/4 image files");
+    EXPECT_EQ(f.frame.statusPaneText(3), "40x30x24 bits");
+}
+
 TEST(ViewerWindow, AFileThatDoesNotLoadLeavesTheViewGray) {
     ViewerFixture f;
     test::WriteBytes(f.dir.file("0.bmp"), {'B', 'M', 0, 0});
