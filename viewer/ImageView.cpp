@@ -46,6 +46,8 @@ void CImageView::showItem(const QString& path, uint16_t formatCode) {
     rubberBand_ = QRect();
     shown_.path = path;
     formatCode_ = formatCode != 0 ? formatCode : FormatFromPath(path.toStdString());
+    // A picture asked for before this one and not started yet is not wanted any more.
+    if (awaitedSerial_ != 0) decoder_.cancelShow(awaitedSerial_);
     if (path.isEmpty()) {
         awaitedSerial_ = 0;
         releasePicture();

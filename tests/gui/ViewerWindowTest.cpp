@@ -64,7 +64,8 @@ TEST(ViewerWindow, NavigationWrapsAndPreloadsTheNeighbours) {
     f.frame.openFile(f.path("10.bmp"));  // natural order: 1, 2, 10
     ASSERT_TRUE(f.shows("10.bmp"));
     // Let the preloads of 1.bmp (next, wrapped) and 2.bmp (previous) finish.
-    test::Pause(300);
+    ASSERT_TRUE(test::WaitUntil([&] { return f.view().decoderIdle(); }));
+    test::Pause(20);  // deliver the last result
     f.frame.action(ID_IMAGE_NEXT)->trigger();
     EXPECT_FALSE(f.view().loading()) << "the preloaded neighbour shows at once";
     EXPECT_EQ(f.view().shown().path, f.path("1.bmp"));
