@@ -19,14 +19,9 @@ fixture="$work/pictures/fixture.bmp"
 # 320 x 240, a distinct colour that no window decoration uses.
 /usr/bin/convert -size 320x240 xc:'rgb(17,153,221)' -type TrueColor BMP3:"$fixture"
 
-# Pick a display number nobody uses.
-display=""
-for n in $(seq 90 130); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || fail "no free display number"
-
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number once it accepts
+# connections, so parallel runs never race for one.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 pelora_pid=""
 cleanup() {
@@ -35,9 +30,11 @@ cleanup() {
   wait 2>/dev/null || true
 }
 trap cleanup EXIT
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+display=":$(tr -d '[:space:]' <"$work/display")"
 export DISPLAY=$display
-for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $display"
+xdpyinfo >/dev/null 2>&1 || fail "no X server answers on $display"
 
 # A profile of its own, so the user's settings neither matter nor change.
 HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_RUNTIME_DIR="$work/home" \
