@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenuBar>
 #include <QWheelEvent>
 #include <filesystem>
 
@@ -146,6 +148,21 @@ TEST(ViewerWindow, AFileThatDoesNotLoadLeavesTheViewGray) {
     EXPECT_FALSE(f.view().shown().loaded);
     EXPECT_EQ(f.frame.windowTitle(), "Pelora Viewer 2.0 - " + f.path("0.bmp"));
     EXPECT_EQ(f.centreColour(), qRgb(128, 128, 128));
+}
+
+TEST(ViewerWindow, EscapeLeavesFullScreen) {
+    ViewerFixture f;
+    QRect before = f.frame.geometry();
+    f.frame.action(ID_FULL_SCREEN)->trigger();
+    EXPECT_TRUE(f.view().fullScreen());
+    EXPECT_TRUE(f.frame.isFullScreen());
+    EXPECT_FALSE(f.frame.menuBar()->isVisible());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&f.view(), &escape);
+    EXPECT_FALSE(f.view().fullScreen());
+    EXPECT_FALSE(f.frame.isFullScreen());
+    EXPECT_TRUE(f.frame.menuBar()->isVisible());
+    EXPECT_EQ(f.frame.geometry(), before);
 }
 
 TEST(ViewerWindow, ClosingStoresTheZoomModeAndRectangle) {
