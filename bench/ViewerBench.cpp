@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -144,5 +145,6 @@ int main(int argc, char** argv) {
                 oneCore ? "one core" : "all cores");
     Report("without preload", Measure(folder, false, steps));
     Report("with preload", Measure(folder, true, steps));
+    std::filesystem::remove_all(bench::ScratchFolder());  // its exit handler runs too late
     return 0;
 }
