@@ -8,10 +8,14 @@ packages=(
   g++ cmake ninja-build pkg-config
   # codec libraries
   libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev
+  # user interface
+  qt6-base-dev libgl-dev
   # tests, benchmarks and fuzzing
   libgtest-dev libbenchmark-dev clang libclang-rt-dev
   # independent encoders and decoders the tests compare with
   imagemagick netpbm libtiff-tools libjpeg-turbo-progs
+  # the viewer's test under a virtual X server
+  xvfb xauth x11-utils
 )
 
 missing=()

@@ -1,0 +1,87 @@
+#include "resources/Icons.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QStyle>
+
+#include "viewer/ViewerCommands.h"
+
+namespace pelora {
+namespace {
+
+constexpr int kSize = 24;
+
+// A magnifying glass with a plus, a minus or nothing in it.
+QIcon Magnifier(char sign) {
+    QPixmap pixmap(kSize, kSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 40, 40), 2));
+    painter.setBrush(QColor(220, 235, 250));
+    painter.drawEllipse(QRectF(3, 3, 13, 13));
+    painter.setPen(QPen(QColor(90, 60, 30), 3, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(15, 15), QPointF(21, 21));
+    painter.setPen(QPen(QColor(40, 40, 40), 2));
+    if (sign != ' ') painter.drawLine(QPointF(6.5, 9.5), QPointF(12.5, 9.5));
+    if (sign == '+') painter.drawLine(QPointF(9.5, 6.5), QPointF(9.5, 12.5));
+    return QIcon(pixmap);
+}
+
+QIcon Standard(QStyle::StandardPixmap which) {
+    return QApplication::style()->standardIcon(which);
+}
+
+}  // namespace
+
+QIcon ToolbarIcon(int commandId) {
+    switch (commandId) {
+        case ID_FILE_OPEN:
+            return Standard(QStyle::SP_DialogOpenButton);
+        case ID_IMAGE_PREVIOUS:
+            return Standard(QStyle::SP_ArrowBack);
+        case ID_IMAGE_NEXT:
+            return Standard(QStyle::SP_ArrowForward);
+        case ID_ZOOM_IN:
+            return Magnifier('+');
+        case ID_ZOOM_OUT:
+            return Magnifier('-');
+        case ID_ZOOM:
+            return Magnifier(' ');
+        case ID_COPY_TO:
+            return Standard(QStyle::SP_FileDialogNewFolder);
+        case ID_MOVE_TO:
+            return Standard(QStyle::SP_FileDialogToParent);
+        case ID_DELETE:
+            return Standard(QStyle::SP_TrashIcon);
+        default:
+            return {};
+    }
+}
+
+QIcon ViewerWindowIcon() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(50, 50, 60), 2));
+    painter.setBrush(QColor(120, 170, 220));
+    painter.drawRoundedRect(QRectF(2, 5, 28, 22), 3, 3);
+    QPainterPath hills;
+    hills.moveTo(4, 25);
+    hills.lineTo(13, 14);
+    hills.lineTo(19, 20);
+    hills.lineTo(23, 16);
+    hills.lineTo(28, 25);
+    hills.closeSubpath();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(60, 130, 60));
+    painter.drawPath(hills);
+    painter.setBrush(QColor(250, 220, 80));
+    painter.drawEllipse(QRectF(20, 8, 5, 5));
+    return QIcon(pixmap);
+}
+
+}  // namespace pelora

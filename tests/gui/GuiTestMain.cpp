@@ -1,0 +1,25 @@
+// The user-interface tests need a QApplication; the test's environment sets
+// QT_QPA_PLATFORM=offscreen. Home, settings, Trash and scratch folders are
+// moved into the build folder, so that no test touches the user's own.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDir>
+
+int main(int argc, char** argv) {
+    // Listing the tests at build time runs without the test's environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString home = PELORA_GUI_TEST_HOME;
+    QDir(home + "/data/Trash").removeRecursively();  // a fresh Trash for every run
+    for (const char* sub : {"data", "config", "tmp", "runtime"})
+        QDir().mkpath(home + "/" + sub);
+    QFile::setPermissions(home + "/runtime",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_DATA_HOME", (home + "/data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + "/config").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (home + "/runtime").toUtf8());
+    qputenv("TMPDIR", (home + "/tmp").toUtf8());
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

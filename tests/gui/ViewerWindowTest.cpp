@@ -1,0 +1,179 @@
+// The viewer frame and its view on the offscreen platform: the road of one
+// file from openFile to the display bitmap, the title and the panes.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QWheelEvent>
+#include <filesystem>
+
+#include "platform/Settings.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/support/TestFiles.h"
+#include "viewer/ImageView.h"
+#include "viewer/ViewFrame.h"
+#include "viewer/ViewerCommands.h"
+
+namespace pelora {
+namespace {
+
+// A frame of a known client size over a folder of solid pictures.
+struct ViewerFixture {
+    ViewerFixture() : settings(QString::fromStdString(dir.file("profile.ini"))), frame(settings) {
+        test::WriteSolidBmp(dir.file("1.bmp"), 300, 200, 0xFF0000);
+        test::WriteSolidBmp(dir.file("2.bmp"), 1000, 800, 0x00FF00);
+        test::WriteSolidBmp(dir.file("10.bmp"), 120, 90, 0x0000FF);
+        frame.resize(800, 700);
+        frame.show();
+    }
+    [[nodiscard]] CImageView& view() { return *frame.view(); }
+    [[nodiscard]] QString path(const char* name) const {
+        return QString::fromStdString(dir.file(name));
+    }
+    [[nodiscard]] bool shows(const char* name) {
+        return test::WaitUntil([&] {
+            return !view().loading() && view().shown().path == path(name) && view().shown().loaded;
+        });
+    }
+    // The colour at the centre of the view's client, as painted.
+    [[nodiscard]] QRgb centreColour() {
+        QImage painted = view().grab().toImage();
+        return painted.pixel(painted.width() / 2, painted.height() / 2);
+    }
+
+    test::ScratchDir dir;
+    Settings settings;
+    CViewFrame frame;
+};
+
+TEST(ViewerWindow, OpensAFileAndFillsTitleAndPanes) {
+    ViewerFixture f;
+    f.frame.openFile(f.path("1.bmp"));
+    ASSERT_TRUE(f.shows("1.bmp"));
+    EXPECT_EQ(f.frame.windowTitle(), "Pelora Viewer 2.0 - " + f.path("1.bmp"));
+    EXPECT_EQ(f.frame.statusPaneText(0), "1/3 image files");
+    EXPECT_EQ(f.frame.statusPaneText(2), "180,054 Bytes");
+    EXPECT_EQ(f.frame.statusPaneText(3), "300x200x24 bits");
+    EXPECT_EQ(f.frame.statusPaneText(4), "100%");
+    EXPECT_TRUE(f.frame.statusPaneText(5).startsWith("loaded:"));
+    EXPECT_EQ(f.centreColour(), qRgb(255, 0, 0));
+}
+
+TEST(ViewerWindow, NavigationWrapsAndPreloadsTheNeighbours) {
+    ViewerFixture f;
+    f.frame.openFile(f.path("10.bmp"));  // natural order: 1, 2, 10
+    ASSERT_TRUE(f.shows("10.bmp"));
+    // Let the preloads of 1.bmp (next, wrapped) and 2.bmp (previous) finish.
+    ASSERT_TRUE(test::WaitUntil([&] { return f.view().decoderIdle(); }));
+    test::Pause(20);  // deliver the last result
+    f.frame.action(ID_IMAGE_NEXT)->trigger();
+    EXPECT_FALSE(f.view().loading()) << "the preloaded neighbour shows at once";
+    EXPECT_EQ(f.view().shown().path, f.path("1.bmp"));
+    EXPECT_EQ(f.centreColour(), qRgb(255, 0, 0));
+    f.frame.action(ID_IMAGE_PREVIOUS)->trigger();
+    f.frame.action(ID_IMAGE_PREVIOUS)->trigger();
+    ASSERT_TRUE(f.shows("2.bmp"));
+    EXPECT_EQ(f.frame.statusPaneText(0), "2/3 image files");
+}
+
+TEST(ViewerWindow, ZoomCommandsRelayoutTheBitmap) {
+    ViewerFixture f;
+    f.frame.action(ID_ZOOM_BEST_FIT)->trigger();
+    f.frame.openFile(f.path("2.bmp"));
+    ASSERT_TRUE(f.shows("2.bmp"));
+    const ZoomModel& zoom = f.view().zoom();
+    EXPECT_LT(zoom.displayWidth(), zoom.clientWidth());
+    EXPECT_EQ(f.view().displayBitmap().width(), zoom.displayWidth());
+    EXPECT_EQ(f.centreColour(), qRgb(0, 255, 0));
+    f.frame.action(ID_ZOOM_60)->trigger();
+    f.frame.action(ID_ZOOM_LOCK)->trigger();
+    ASSERT_TRUE(test::WaitUntil([&] { return f.view().displayBitmap().width() == 600; }));
+    // Locked at 60 percent: the next picture comes at 60 percent too.
+    f.frame.action(ID_IMAGE_NEXT)->trigger();
+    ASSERT_TRUE(f.shows("10.bmp"));
+    EXPECT_EQ(f.view().displayBitmap().size(), QSize(72, 54));
+    EXPECT_EQ(f.frame.statusPaneText(4), "60%");
+}
+
+TEST(ViewerWindow, WheelStepsWithoutWrapping) {
+    ViewerFixture f;
+    f.frame.openFile(f.path("1.bmp"));
+    ASSERT_TRUE(f.shows("1.bmp"));
+    auto wheel = [&](int delta) {
+        QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&f.view(), &event);
+    };
+    wheel(120);  // back from the first: not possible
+    EXPECT_EQ(f.frame.imageList().position(), 1);
+    wheel(-20);  // too small a turn
+    EXPECT_EQ(f.frame.imageList().position(), 1);
+    wheel(-120);
+    EXPECT_EQ(f.frame.imageList().position(), 2);
+}
+
+TEST(ViewerWindow, DeletingTheLastShowsTheFirst) {
+    ViewerFixture f;
+    f.frame.openFile(f.path("10.bmp"));
+    ASSERT_TRUE(f.shows("10.bmp"));
+    f.view().deleteCurrent(false);
+    EXPECT_FALSE(QFileInfo::exists(f.path("10.bmp")));
+    EXPECT_TRUE(QFileInfo::exists(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/10.bmp"));
+    ASSERT_TRUE(f.shows("1.bmp"));
+    EXPECT_EQ(f.frame.statusPaneText(0), "1/2 image files");
+    f.view().deleteCurrent(false);
+    f.view().deleteCurrent(false);
+    ASSERT_TRUE(test::WaitUntil([&] { return f.view().shown().path.isEmpty(); }));
+    EXPECT_TRUE(f.view().displayBitmap().isNull());
+    EXPECT_EQ(f.centreColour(), qRgb(128, 128, 128));
+}
+
+TEST(ViewerWindow, NonAsciiFileNames) {
+    ViewerFixture f;
+    test::WriteSolidBmp(f.dir.file("Grüße ünd Ä.bmp"), 40, 30, 0x00FF00);
+    f.frame.openFile(f.path("Grüße ünd Ä.bmp"));
+    ASSERT_TRUE(f.shows("Grüße ünd Ä.bmp"));
+    EXPECT_EQ(f.frame.statusPaneText(0), "4/4 image files");
+    EXPECT_EQ(f.frame.statusPaneText(3), "40x30x24 bits");
+}
+
+TEST(ViewerWindow, AFileThatDoesNotLoadLeavesTheViewGray) {
+    ViewerFixture f;
+    test::WriteBytes(f.dir.file("0.bmp"), {'B', 'M', 0, 0});
+    f.frame.openFile(f.path("0.bmp"));
+    ASSERT_TRUE(test::WaitUntil(
+        [&] { return !f.view().loading() && f.view().shown().path == f.path("0.bmp"); }));
+    EXPECT_FALSE(f.view().shown().loaded);
+    EXPECT_EQ(f.frame.windowTitle(), "Pelora Viewer 2.0 - " + f.path("0.bmp"));
+    EXPECT_EQ(f.centreColour(), qRgb(128, 128, 128));
+}
+
+TEST(ViewerWindow, EscapeLeavesFullScreen) {
+    ViewerFixture f;
+    QRect before = f.frame.geometry();
+    f.frame.action(ID_FULL_SCREEN)->trigger();
+    EXPECT_TRUE(f.view().fullScreen());
+    EXPECT_TRUE(f.frame.isFullScreen());
+    EXPECT_FALSE(f.frame.menuBar()->isVisible());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&f.view(), &escape);
+    EXPECT_FALSE(f.view().fullScreen());
+    EXPECT_FALSE(f.frame.isFullScreen());
+    EXPECT_TRUE(f.frame.menuBar()->isVisible());
+    EXPECT_EQ(f.frame.geometry(), before);
+}
+
+TEST(ViewerWindow, ClosingStoresTheZoomModeAndRectangle) {
+    ViewerFixture f;
+    f.frame.action(ID_ZOOM_BEST_FIT)->trigger();
+    f.frame.close();
+    ViewFrameSettings stored = ViewFrameSettings::read(f.settings);
+    EXPECT_EQ(stored.showMode, ZOOM_BEST_FIT);
+    EXPECT_EQ(stored.right - stored.left, 800);
+    EXPECT_EQ(stored.bottom - stored.top, 700);
+}
+
+}  // namespace
+}  // namespace pelora

@@ -1,0 +1,46 @@
+#include "viewer/DisplayCache.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+namespace pelora {
+
+DisplayCache::DisplayCache(qint64 maxBytes) : entries_(qsizetype(maxBytes >> 10)) {}
+
+void DisplayCache::insert(const DecodeResult& result) {
+    if (!result.complete) return;
+    qsizetype kilobytes = qsizetype(result.bitmap.sizeInBytes() >> 10) + 1;
+    entries_.insert(result.request.path, new DecodeResult(result), kilobytes);
+}
+
+const DecodeResult* DisplayCache::find(const QString& path, const ZoomModel& zoom) const {
+    const DecodeResult* entry = entries_.object(path);
+    if (entry == nullptr) return nullptr;
+    QFileInfo info(path);
+    if (!info.exists() || info.size() != entry->fileSize ||
+        info.lastModified().toMSecsSinceEpoch() != entry->fileModified) {
+        entries_.remove(path);
+        return nullptr;
+    }
+    ZoomModel wanted = zoom;
+    wanted.setSource(entry->sourceWidth, entry->sourceHeight);
+    wanted.layout();
+    if (wanted.displayWidth() != entry->bitmap.width() ||
+        wanted.displayHeight() != entry->bitmap.height())
+        return nullptr;
+    return entry;
+}
+
+void DisplayCache::remove(const QString& path) {
+    entries_.remove(path);
+}
+
+void DisplayCache::clear() {
+    entries_.clear();
+}
+
+qint64 DisplayCache::usedBytes() const {
+    return qint64(entries_.totalCost()) << 10;
+}
+
+}  // namespace pelora

@@ -1,0 +1,31 @@
+// Decoded pictures kept on the window thread, most recently used first,
+// bounded by the bytes of their bitmaps, so that stepping back and forth
+// through a folder shows a picture seen a moment ago without decoding it.
+#pragma once
+
+#include <QCache>
+#include <QString>
+
+#include "viewer/DecodeJob.h"
+
+namespace pelora {
+
+class DisplayCache {
+  public:
+    explicit DisplayCache(qint64 maxBytes = qint64(192) << 20);
+
+    // Keeps a complete result (replacing an older one of the same file).
+    void insert(const DecodeResult& result);
+    // The cached result of `path` if the file is unchanged and its bitmap
+    // already has the display size `zoom` gives it; else null.
+    [[nodiscard]] const DecodeResult* find(const QString& path, const ZoomModel& zoom) const;
+    void remove(const QString& path);
+    void clear();
+    [[nodiscard]] qint64 usedBytes() const;
+
+  private:
+    // QCache counts cost in int: kilobytes keep large budgets in range.
+    mutable QCache<QString, DecodeResult> entries_;
+};
+
+}  // namespace pelora

@@ -1,0 +1,117 @@
+// The image view window ("ImgViewWnd"): shows the current picture of the
+// folder image list zoomed, fitted or at actual size, pans it with the hand
+// cursors, and carries the per-image commands. Pictures are decoded on the
+// decode thread and arrive whole; neighbours are decoded ahead of time.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+class QMenu;
+#include <cstdint>
+
+#include "viewer/DecodeThread.h"
+#include "viewer/DisplayCache.h"
+#include "viewer/ZoomModel.h"
+
+namespace pelora {
+
+class FolderImageList;
+
+// What the frame shows in its title and status panes.
+struct ShownPicture {
+    QString path;
+    bool loaded = false;
+    int sourceWidth = 0, sourceHeight = 0, bitCount = 0;
+    float loadSeconds = 0;
+};
+
+enum class TransferKind { Copy, Move };
+
+class CImageView : public QWidget {
+    Q_OBJECT
+  public:
+    explicit CImageView(FolderImageList* list, QWidget* parent = nullptr);
+    ~CImageView() override;
+
+    [[nodiscard]] const ZoomModel& zoom() const { return zoom_; }
+    [[nodiscard]] const ShownPicture& shown() const { return shown_; }
+    [[nodiscard]] const QImage& displayBitmap() const { return bitmap_; }
+    [[nodiscard]] FolderImageList* imageList() const { return list_; }
+    void setZoomMode(int mode) { zoom_.setMode(mode); }
+    void setFullScreen(bool on) { fullScreen_ = on; }
+    [[nodiscard]] bool fullScreen() const { return fullScreen_; }
+    // Whether the last request for the current item is still being decoded.
+    [[nodiscard]] bool loading() const { return awaitedSerial_ != 0; }
+    // Whether the decode thread has finished every request, preloads included.
+    [[nodiscard]] bool decoderIdle() const { return decoder_.idle(); }
+    // Decoding the neighbours ahead of time (on unless switched off).
+    void setPreloadEnabled(bool on) { preloadEnabled_ = on; }
+
+    // Shows `path` (the image list's show-item step); an empty path releases
+    // the picture and paints the window gray.
+    void showItem(const QString& path, uint16_t formatCode);
+
+    // Commands (menu command identifiers of ViewerCommands.h).
+    void zoomIn();
+    void zoomOut();
+    void zoomTo(int percent);
+    void actualSize();
+    void bestFit();
+    void zoomLock();
+    void first();
+    void previous();
+    void next();
+    void last();
+    // Sends the current file to the Trash (after asking, unless askFirst is
+    // false) and shows the item that takes its place.
+    void deleteCurrent(bool askFirst = true);
+    void transferCurrent(TransferKind kind);
+    // The context menu (built by the frame from its actions).
+    void setContextMenu(QMenu* menu) { contextMenu_ = menu; }
+
+  signals:
+    // Escape in full screen, and the Full Screen entry of the context menu.
+    void fullScreenToggleRequested();
+
+  protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    void adoptResult(const DecodeResult& result);
+    void requestDecode();
+    void schedulePreloads();
+    void afterZoomCommand();
+    void applyRelayout(RelayoutAction action);
+    void notifyFrame();
+    void releasePicture();
+
+    FolderImageList* list_;
+    ZoomModel zoom_;
+    QImage bitmap_;
+    ShownPicture shown_;
+    uint16_t formatCode_ = 0;
+    uint64_t nextSerial_ = 1;
+    uint64_t awaitedSerial_ = 0;  // 0: nothing on its way
+    DecodeRequest awaited_;       // the request awaitedSerial_ names
+    DisplayCache cache_;
+    DecodeThread decoder_;  // declared last, destroyed first: no result arrives half-way
+    bool fullScreen_ = false;
+    bool preloadEnabled_ = true;
+    bool dragging_ = false;
+    QPoint anchor_;
+    QRect rubberBand_;
+    QMenu* contextMenu_ = nullptr;
+};
+
+}  // namespace pelora

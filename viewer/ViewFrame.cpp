@@ -1,0 +1,327 @@
+#include "viewer/ViewFrame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include "platform/Settings.h"
+#include "resources/Icons.h"
+#include "viewer/ImageView.h"
+#include "viewer/StatusText.h"
+#include "viewer/ViewMessages.h"
+
+namespace pelora {
+
+CViewFrame::CViewFrame(Settings& settings, QWidget* parent)
+    : QMainWindow(parent),
+      settings_(settings),
+      view_(new CImageView(&list_, this)),
+      actions_(this) {
+    setWindowIcon(ViewerWindowIcon());
+    setWindowTitle(ViewerTitle({}));
+    ViewFrameSettings stored = ViewFrameSettings::read(settings_);
+    view_->setZoomMode(stored.showMode);
+    dockShowing_ = stored.dockShowing;
+    setCentralWidget(view_);
+    view_->installEventFilter(this);  // the wheel steps through the images
+    list_.showItem = [this](const std::string& path, uint16_t code) {
+        view_->showItem(QString::fromStdString(path), code);
+    };
+    createMenus();
+    createToolbar();
+    createStatusBar();
+    connectCommands();
+    // Keys work while menu bar and toolbar are hidden in full screen.
+    for (const auto& [id, action] : actions_.all())
+        addAction(action);
+    updateCommandStates();
+    view_->setFocus();
+}
+
+CViewFrame::~CViewFrame() = default;
+
+QMenu* CViewFrame::createZoomToMenu(const std::vector<int>& ids, const QString& title) {
+    auto* menu = new QMenu(title, this);
+    for (int id : ids)
+        menu->addAction(actions_[id]);
+    return menu;
+}
+
+void CViewFrame::createMenus() {
+    QMenu* file = menuBar()->addMenu("&File");
+    file->addAction(actions_[ID_FILE_OPEN]);
+    file->addSeparator();
+    file->addAction(actions_[ID_VIEWER_CLOSE]);
+    file->addAction(actions_[ID_APP_EXIT]);
+
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    edit->addAction(actions_[ID_COPY_TO]);
+    edit->addAction(actions_[ID_MOVE_TO]);
+    edit->addAction(actions_[ID_DELETE]);
+
+    QMenu* view = menuBar()->addMenu("&View");
+    view->addAction(actions_[ID_VIEW_TOOLBAR]);
+    view->addAction(actions_[ID_TOOLBAR_TEXT]);
+    view->addAction(actions_[ID_VIEW_STATUS_BAR]);
+    view->addSeparator();
+    view->addAction(actions_[ID_FULL_SCREEN]);
+    view->addSeparator();
+    view->addMenu(createZoomToMenu(
+        {ID_IMAGE_PREVIOUS, ID_IMAGE_NEXT, ID_IMAGE_FIRST, ID_IMAGE_LAST}, "&Image"));
+
+    QMenu* zoom = menuBar()->addMenu("&Zoom");
+    zoom->addAction(actions_[ID_ZOOM_IN]);
+    zoom->addAction(actions_[ID_ZOOM_OUT]);
+    zoom->addSeparator();
+    zoom->addAction(actions_[ID_ZOOM_ACTUAL]);
+    zoom->addAction(actions_[ID_ZOOM_BEST_FIT]);
+    zoom->addAction(actions_[ID_ZOOM_LOCK]);
+    zoom->addSeparator();
+    zoom->addMenu(createZoomToMenu({ID_ZOOM_10, ID_ZOOM_20, ID_ZOOM_40, ID_ZOOM_60, ID_ZOOM_140,
+                                    ID_ZOOM_180, ID_ZOOM_260, ID_ZOOM_420},
+                                   "Zoom &To"));
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->addAction(actions_[ID_APP_ABOUT]);
+
+    contextMenu_ = new QMenu(this);
+    contextMenu_->addAction(actions_[ID_IMAGE_PREVIOUS]);
+    contextMenu_->addAction(actions_[ID_IMAGE_NEXT]);
+    contextMenu_->addSeparator();
+    contextMenu_->addAction(actions_[ID_ZOOM_ACTUAL]);
+    contextMenu_->addAction(actions_[ID_ZOOM_BEST_FIT]);
+    contextMenu_->addAction(actions_[ID_ZOOM_LOCK]);
+    contextMenu_->addSeparator();
+    contextMenu_->addAction(actions_[ID_FULL_SCREEN]);
+    contextMenu_->addSeparator();
+    contextMenu_->addAction(actions_[ID_COPY_TO]);
+    contextMenu_->addAction(actions_[ID_MOVE_TO]);
+    contextMenu_->addAction(actions_[ID_DELETE]);
+    view_->setContextMenu(contextMenu_);
+    for (QMenu* menu : {file, edit, view, zoom, contextMenu_})
+        connect(menu, &QMenu::aboutToShow, this, &CViewFrame::updateCommandStates);
+}
+
+void CViewFrame::createToolbar() {
+    toolbar_ = addToolBar("Toolbar");
+    toolbar_->setObjectName("ViewerToolbar");
+    toolbar_->setMovable(false);
+    auto addButton = [this](int id) {
+        QAction* action = actions_[id];
+        action->setIcon(ToolbarIcon(id));
+        toolbar_->addAction(action);
+        return qobject_cast<QToolButton*>(toolbar_->widgetForAction(action));
+    };
+    auto addDropDown = [&](int id, QMenu* menu, QToolButton::ToolButtonPopupMode mode) {
+        QToolButton* button = addButton(id);
+        button->setMenu(menu);
+        button->setPopupMode(mode);
+    };
+    addButton(ID_FILE_OPEN);
+    toolbar_->addSeparator();
+    addButton(ID_IMAGE_PREVIOUS);
+    addButton(ID_IMAGE_NEXT);
+    toolbar_->addSeparator();
+    addDropDown(ID_ZOOM_IN,
+                createZoomToMenu({ID_ZOOM_140, ID_ZOOM_180, ID_ZOOM_260, ID_ZOOM_420}, "Zoom In"),
+                QToolButton::MenuButtonPopup);
+    addDropDown(ID_ZOOM_OUT,
+                createZoomToMenu({ID_ZOOM_60, ID_ZOOM_40, ID_ZOOM_20, ID_ZOOM_10}, "Zoom Out"),
+                QToolButton::MenuButtonPopup);
+    zoomMenu_ = createZoomToMenu({ID_ZOOM_ACTUAL, ID_ZOOM_BEST_FIT, ID_ZOOM_LOCK}, "Zoom");
+    connect(zoomMenu_, &QMenu::aboutToShow, this, [this] {
+        updateCommandStates();
+        actions_[ID_ZOOM_LOCK]->setText(
+            QString::asprintf("Zoom &lock(%d%c)", view_->zoom().percent(), '%'));
+    });
+    connect(zoomMenu_, &QMenu::aboutToHide, this,
+            [this] { actions_[ID_ZOOM_LOCK]->setText("Zoom &Lock\tNumPad *"); });
+    addDropDown(ID_ZOOM, zoomMenu_, QToolButton::InstantPopup);
+    toolbar_->addSeparator();
+    addButton(ID_COPY_TO);
+    addButton(ID_MOVE_TO);
+    addButton(ID_DELETE);
+    setToolbarText(true);
+}
+
+void CViewFrame::createStatusBar() {
+    for (size_t pane = 0; pane < panes_.size(); ++pane) {
+        panes_[pane] = new QLabel(this);
+        panes_[pane]->setObjectName(QString("pane%1").arg(pane));
+        statusBar()->addWidget(panes_[pane], pane == 5 ? 1 : 0);
+    }
+    panes_[1]->setMaximumWidth(500);
+    panes_[5]->setMinimumWidth(100);
+}
+
+void CViewFrame::connectCommands() {
+    auto on = [this](int id, auto handler) {
+        connect(actions_[id], &QAction::triggered, this, handler);
+    };
+    on(ID_FILE_OPEN, [this] { showOpenDialog(); });
+    on(ID_VIEWER_CLOSE, [this] { close(); });
+    on(ID_APP_EXIT, [] { QApplication::closeAllWindows(); });
+    on(ID_APP_ABOUT, [this] { QMessageBox::about(this, "About Pelora", "Pelora\nVersion 2.0"); });
+    on(ID_COPY_TO, [this] { view_->transferCurrent(TransferKind::Copy); });
+    on(ID_MOVE_TO, [this] { view_->transferCurrent(TransferKind::Move); });
+    on(ID_DELETE, [this] { view_->deleteCurrent(); });
+    on(ID_VIEW_TOOLBAR, [this](bool on) {
+        toolbarVisible_ = on;
+        toolbar_->setVisible(on);
+    });
+    on(ID_TOOLBAR_TEXT, [this](bool on) { setToolbarText(on); });
+    on(ID_VIEW_STATUS_BAR, [this](bool on) {
+        statusBarVisible_ = on;
+        statusBar()->setVisible(on);
+    });
+    on(ID_FULL_SCREEN, [this] { toggleFullScreen(); });
+    connect(view_, &CImageView::fullScreenToggleRequested, this, &CViewFrame::toggleFullScreen);
+    on(ID_IMAGE_FIRST, [this] { view_->first(); });
+    on(ID_IMAGE_PREVIOUS, [this] { view_->previous(); });
+    on(ID_IMAGE_NEXT, [this] { view_->next(); });
+    on(ID_IMAGE_LAST, [this] { view_->last(); });
+    on(ID_ZOOM_IN, [this] { view_->zoomIn(); });
+    on(ID_ZOOM_OUT, [this] { view_->zoomOut(); });
+    on(ID_ZOOM_ACTUAL, [this] { view_->actualSize(); });
+    on(ID_ZOOM_BEST_FIT, [this] { view_->bestFit(); });
+    on(ID_ZOOM_LOCK, [this] { view_->zoomLock(); });
+    for (int id : {ID_ZOOM_10, ID_ZOOM_20, ID_ZOOM_40, ID_ZOOM_60, ID_ZOOM_140, ID_ZOOM_180,
+                   ID_ZOOM_260, ID_ZOOM_420}) {
+        on(id, [this, id] { view_->zoomTo(FixedZoomPercent(id)); });
+    }
+    for (QAction* action : {actions_[ID_ZOOM_ACTUAL], actions_[ID_ZOOM_BEST_FIT],
+                            actions_[ID_ZOOM_LOCK], actions_[ID_ZOOM_IN], actions_[ID_ZOOM_OUT]})
+        connect(action, &QAction::triggered, this, &CViewFrame::updateCommandStates);
+}
+
+void CViewFrame::updateCommandStates() {
+    // Navigation wraps around, so it is offered whenever there is an image.
+    bool hasItem = list_.position() >= 1;
+    for (int id : {ID_IMAGE_PREVIOUS, ID_IMAGE_NEXT, ID_IMAGE_FIRST, ID_IMAGE_LAST, ID_DELETE,
+                   ID_COPY_TO, ID_MOVE_TO})
+        actions_[id]->setEnabled(hasItem);
+    int mode = view_->zoom().mode();
+    actions_[ID_ZOOM_ACTUAL]->setChecked(mode == ZOOM_ACTUAL);
+    actions_[ID_ZOOM_BEST_FIT]->setChecked(mode == ZOOM_BEST_FIT);
+    actions_[ID_ZOOM_LOCK]->setChecked(mode == ZOOM_LOCK);
+    actions_[ID_VIEW_TOOLBAR]->setChecked(toolbarVisible_);
+    actions_[ID_TOOLBAR_TEXT]->setChecked(toolbar_->toolButtonStyle() ==
+                                          Qt::ToolButtonTextUnderIcon);
+    actions_[ID_VIEW_STATUS_BAR]->setChecked(statusBarVisible_);
+    actions_[ID_FULL_SCREEN]->setChecked(view_->fullScreen());
+}
+
+void CViewFrame::setToolbarText(bool on) {
+    toolbar_->setToolButtonStyle(on ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    actions_[ID_TOOLBAR_TEXT]->setChecked(on);
+}
+
+bool CViewFrame::event(QEvent* event) {
+    if (event->type() == EventType(WM_VIEW_UPDATED)) {
+        refreshStatus();
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void CViewFrame::refreshStatus() {
+    std::array<QString, 6> texts = StatusPaneTexts(list_, view_->shown(), view_->zoom().percent());
+    for (size_t pane = 0; pane < panes_.size(); ++pane)
+        panes_[pane]->setText(texts[pane]);
+    setWindowTitle(ViewerTitle(view_->shown().path));
+    updateCommandStates();
+}
+
+QString CViewFrame::statusPaneText(int pane) const {
+    return pane >= 0 && pane < int(panes_.size()) ? panes_[size_t(pane)]->text() : QString();
+}
+
+void CViewFrame::openFile(const QString& path) {
+    list_.buildFromFile(path.toStdString());
+    if (list_.position() >= 1) {
+        list_.select(list_.position());
+    } else {
+        // Not an image by its name: the view stays gray, the title names it.
+        view_->showItem(path, 0);
+    }
+}
+
+void CViewFrame::showOpenDialog() {
+    QFileDialog dialog(this, "Open");
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(QtNameFilters(kOpenFilter));
+    QString current = view_->shown().path;
+    if (!current.isEmpty()) dialog.setDirectory(QFileInfo(current).absolutePath());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    openFile(dialog.selectedFiles().first());
+}
+
+void CViewFrame::toggleFullScreen() {
+    bool entering = !view_->fullScreen();
+    if (entering) {
+        savedGeometry_ = geometry();
+        menuBar()->hide();
+        toolbar_->hide();
+        statusBar()->hide();
+        view_->setFullScreen(true);
+        showFullScreen();
+    } else {
+        view_->setFullScreen(false);
+        showNormal();
+        menuBar()->show();
+        toolbar_->setVisible(toolbarVisible_);
+        statusBar()->setVisible(statusBarVisible_);
+        setGeometry(savedGeometry_);
+    }
+    updateCommandStates();
+}
+
+bool CViewFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CViewFrame::wheelEvent(QWheelEvent* event) {
+    int delta = event->angleDelta().y();
+    if (delta > 30 && list_.previousPossible()) {
+        view_->previous();
+    } else if (delta < -30 && list_.nextPossible()) {
+        view_->next();
+    }
+    event->accept();
+}
+
+void CViewFrame::closeEvent(QCloseEvent* event) {
+    if (!list_.isIdle(IdleQuery::Close)) {
+        event->ignore();
+        return;
+    }
+    saveSettings();
+    QMainWindow::closeEvent(event);
+}
+
+void CViewFrame::saveSettings() {
+    ViewFrameSettings values;
+    values.showMode = view_->zoom().mode();
+    values.dockShowing = dockShowing_;
+    QRect frame = view_->fullScreen() ? savedGeometry_ : geometry();
+    values.left = frame.left();
+    values.top = frame.top();
+    values.right = frame.left() + frame.width();
+    values.bottom = frame.top() + frame.height();
+    values.write(settings_);
+    settings_.sync();
+}
+
+}  // namespace pelora

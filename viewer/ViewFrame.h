@@ -1,0 +1,69 @@
+// CViewFrame: the viewer's top-level window. It owns the folder image list,
+// holds the image view as its client, and carries the toolbar, the menus and
+// accelerators, the six status panes and the title.
+#pragma once
+
+#include <QMainWindow>
+#include <QRect>
+#include <array>
+
+#include "browser/FolderImageList.h"
+#include "viewer/ViewerCommands.h"
+
+class QLabel;
+class QMenu;
+class QToolBar;
+
+namespace pelora {
+
+class CImageView;
+class Settings;
+
+class CViewFrame : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit CViewFrame(Settings& settings, QWidget* parent = nullptr);
+    ~CViewFrame() override;
+
+    // Rebuilds the image list for the file's folder and shows the file.
+    void openFile(const QString& path);
+    void toggleFullScreen();
+
+    [[nodiscard]] CImageView* view() const { return view_; }
+    [[nodiscard]] FolderImageList& imageList() { return list_; }
+    [[nodiscard]] QAction* action(int id) const { return actions_[id]; }
+    [[nodiscard]] QString statusPaneText(int pane) const;
+
+  protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void createMenus();
+    void createToolbar();
+    void createStatusBar();
+    QMenu* createZoomToMenu(const std::vector<int>& ids, const QString& title);
+    void connectCommands();
+    void updateCommandStates();
+    void refreshStatus();
+    void showOpenDialog();
+    void setToolbarText(bool on);
+    void saveSettings();
+
+    Settings& settings_;
+    FolderImageList list_;
+    CImageView* view_;
+    CommandActions actions_;
+    QToolBar* toolbar_ = nullptr;
+    QMenu* zoomMenu_ = nullptr;     // the Zoom drop-down, with the lock percentage
+    QMenu* contextMenu_ = nullptr;  // the view's context menu
+    std::array<QLabel*, 6> panes_{};
+    QRect savedGeometry_;  // before full screen
+    int dockShowing_ = 1;  // kept for the filestrip bar
+    bool statusBarVisible_ = true;
+    bool toolbarVisible_ = true;
+};
+
+}  // namespace pelora
