@@ -4,6 +4,10 @@
 
 #include "image/FormatCode.h"
 #include "image/codecs/Bmp.h"
+#include "image/codecs/PhotoCd.h"
+#include "image/codecs/Pict.h"
+#include "image/codecs/Pix.h"
+#include "image/codecs/Rla.h"
 
 namespace pelora {
 namespace {
@@ -17,6 +21,10 @@ struct CodecRow {
 // 29 to 31 are the PNM family) are resolved before the lookup.
 constexpr std::array kCodecs{
     CodecRow{kFormatBmp, {LoadBmp, SaveBmp}},
+    CodecRow{kFormatPict, {LoadPict, nullptr}},
+    CodecRow{kFormatPhotoCd, {LoadPhotoCd, nullptr}},
+    CodecRow{kFormatRla, {LoadRla, SaveRla}},
+    CodecRow{kFormatPix, {LoadPix, SavePix}},
 };
 
 constexpr int kLastCode = 32;
