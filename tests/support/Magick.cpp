@@ -11,7 +11,7 @@ int RunConvert(const std::string& arguments) {
 }
 
 bool MagickDecode(const std::string& input, const std::string& scratchPng, RgbaImage& image) {
-    if (RunConvert("'" + input + "' -depth 8 PNG32:'" + scratchPng + "'") != 0) return false;
+    if (RunConvert(input + " -depth 8 PNG32:'" + scratchPng + "'") != 0) return false;
     return ReadPng(scratchPng, image);
 }
 

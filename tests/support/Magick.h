@@ -13,7 +13,8 @@ inline constexpr const char* kConvert = "/usr/bin/convert";
 // Runs `convert ARGUMENTS`; its exit status (0 on success).
 [[nodiscard]] int RunConvert(const std::string& arguments);
 
-// The picture ImageMagick decodes from input ("FORMAT:path" or a path), via
+// The picture ImageMagick decodes from input ("FORMAT:path" or a path, with
+// any reading options before it; no quoting), via
 // a PNG in scratch; false when ImageMagick cannot decode it.
 [[nodiscard]] bool MagickDecode(const std::string& input, const std::string& scratchPng,
                                 RgbaImage& image);
