@@ -17,6 +17,13 @@ namespace pelora::bench {
 // (gradients with some noise), so that compressors see realistic data.
 void MakePhotoLikeRecord(ImageRecord& image, int width, int height);
 
+// The 4000 x 3000 photo-like picture written by ImageMagick in format (its
+// name for it) with the given options into the scratch folder as name; empty
+// on failure.
+[[nodiscard]] std::string PhotoWrittenByImageMagick(const std::string& name,
+                                                    const std::string& options,
+                                                    const std::string& format);
+
 
 // Adds the counter ms_per_MP: the mean CPU time of the calling thread over
 // the timed laps (one per iteration, each lasting while the object lap()
