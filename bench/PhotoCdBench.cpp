@@ -22,7 +22,8 @@ void LoadLoop(benchmark::State& state, const std::string& path, int code, double
 }
 
 void BM_LoadPhotoCd(benchmark::State& state) {
-    static const std::string path = PhotoWrittenByImageMagick("photo.pcd", "-resize 768x512!", "PCD");
+    static const std::string path =
+        PhotoWrittenByImageMagick("photo.pcd", "-resize 768x512!", "PCD");
     LoadLoop(state, path, 19, 192 * 128 / 1e6);
 }
 BENCHMARK(BM_LoadPhotoCd)->Unit(benchmark::kMillisecond);

@@ -53,11 +53,9 @@ TEST(PhotoCdLoad, StoredRowsAreShownUprightByTheRotation) {
         int x, y;  // where the stored picture's pixel (5, 3) is shown
     };
     const Case cases[] = {
-        {0x00, 192, 128, 5, 3},
-        {0x08, 192, 128, 5, 3},    // other attribute bits do not turn it
-        {0x01, 128, 192, 3, 186},  // a quarter turn counter-clockwise
-        {0x02, 192, 128, 186, 124},
-        {0x03, 128, 192, 124, 5},
+        {0x00, 192, 128, 5, 3},     {0x08, 192, 128, 5, 3},  // other attribute bits do not turn it
+        {0x01, 128, 192, 3, 186},                            // a quarter turn counter-clockwise
+        {0x02, 192, 128, 186, 124}, {0x03, 128, 192, 124, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.attributes));
@@ -69,7 +67,8 @@ TEST(PhotoCdLoad, StoredRowsAreShownUprightByTheRotation) {
         EXPECT_EQ(file.image.bottomUp, c.attributes == 0x08 ? 0 : 1);
         const test::RgbaImage rgba = test::ToRgba(file.image);
         int white = 0;
-        for (uint32_t p : rgba.pixels) white += (p & 0xFFFFFF) == 0xFFFFFF;
+        for (uint32_t p : rgba.pixels)
+            white += (p & 0xFFFFFF) == 0xFFFFFF;
         EXPECT_EQ(white, 1);
         EXPECT_EQ(rgba.at(c.x, c.y) & 0xFFFFFF, 0xFFFFFFu);
     }
@@ -92,7 +91,8 @@ double MeanChannelDistance(const ImageRecord& image, const test::RgbaImage& refe
     double sum = 0;
     for (size_t i = 0; i < ours.pixels.size(); ++i) {
         for (int shift = 0; shift < 24; shift += 8) {
-            sum += std::abs(int(ours.pixels[i] >> shift & 0xFF) - int(reference.pixels[i] >> shift & 0xFF));
+            sum += std::abs(int(ours.pixels[i] >> shift & 0xFF) -
+                            int(reference.pixels[i] >> shift & 0xFF));
         }
     }
     return sum / (3.0 * double(ours.pixels.size()));
@@ -103,7 +103,9 @@ TEST(PhotoCdLoad, PacksLookAsImageMagickDecodesThem) {
     const std::string written = dir.file("quarters.pcd");
     // Blue top left, green bottom right, red elsewhere, filling the base picture.
     ASSERT_EQ(test::RunConvert("-size 768x512 xc:red -fill blue -draw 'rectangle 0,0 383,255' "
-                               "-fill lime -draw 'rectangle 384,256 767,511' " + written), 0);
+                               "-fill lime -draw 'rectangle 384,256 767,511' " +
+                               written),
+              0);
     struct Case {
         std::string path;
         double maxMeanDistance;
@@ -127,7 +129,10 @@ TEST(PhotoCdLoad, PacksLookAsImageMagickDecodesThem) {
     auto dominant = [&](int x, int y) {
         const uint32_t p = test::PixelAt(file.image, x, y);
         const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
-        return r > g + 100 && r > b + 100 ? 'r' : g > r + 100 && g > b + 100 ? 'g' : b > r + 100 && b > g + 100 ? 'b' : '?';
+        return r > g + 100 && r > b + 100   ? 'r'
+               : g > r + 100 && g > b + 100 ? 'g'
+               : b > r + 100 && b > g + 100 ? 'b'
+                                            : '?';
     };
     EXPECT_EQ(dominant(40, 30), 'b');
     EXPECT_EQ(dominant(150, 30), 'r');

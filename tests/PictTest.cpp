@@ -31,7 +31,10 @@ struct PictBytes {
     }
     PictBytes& word(uint16_t w) { return byte(uint8_t(w >> 8)).byte(uint8_t(w)); }
     PictBytes& rect(int16_t top, int16_t left, int16_t bottom, int16_t right) {
-        return word(uint16_t(top)).word(uint16_t(left)).word(uint16_t(bottom)).word(uint16_t(right));
+        return word(uint16_t(top))
+            .word(uint16_t(left))
+            .word(uint16_t(bottom))
+            .word(uint16_t(right));
     }
     PictBytes& data(std::initializer_list<uint8_t> list) {
         bytes.insert(bytes.end(), list);
@@ -41,7 +44,8 @@ struct PictBytes {
     PictBytes& pixelMap(uint16_t pixelSize, uint16_t components) {
         word(0).word(4).word(0).word(0).word(0x48).word(0).word(0x48).word(0);
         word(pixelSize > 8 ? 16 : 0).word(pixelSize).word(components).word(8);
-        for (int i = 0; i < 6; ++i) word(0);
+        for (int i = 0; i < 6; ++i)
+            word(0);
         return *this;
     }
     // Source and destination rectangles and the transfer mode.
@@ -116,7 +120,8 @@ TEST(PictLoad, DamagedPicturesFail) {
     PictBytes manyColours;
     manyColours.word(0x98).word(0x8000 | 8).rect(0, 0, 1, 8).pixelMap(8, 1);
     manyColours.data({0, 0, 0, 0}).word(0).word(299);
-    for (int i = 0; i < 300; ++i) manyColours.word(uint16_t(i)).word(0).word(0).word(0);
+    for (int i = 0; i < 300; ++i)
+        manyColours.word(uint16_t(i)).word(0).word(0).word(0);
     PictBytes oversizedRow;
     oversizedRow.word(0x98).word(0x8000 | 8).rect(0, 0, 1, 8).pixelMap(8, 1);
     oversizedRow.data({0, 0, 0, 0}).word(0).word(0).word(0).word(0).word(0).word(0);
@@ -157,16 +162,17 @@ TEST(PictLoad, PublicFilesMatchTheirRecordsAndImageMagick) {
         int tolerance;  // 16-bit pixels widen differently
     };
     const Case cases[] = {
-        {"test.pct", 300, 200, 24, true, 0},   {"food.pct", 146, 194, 32, false, 0},
+        {"test.pct", 300, 200, 24, true, 0},     {"food.pct", 146, 194, 32, false, 0},
         {"FLAG_B24.PCT", 124, 124, 24, true, 0}, {"FC10.PCT", 2265, 2593, 1, false, 0},
-        {"VENUS.PCT", 300, 150, 8, true, 1},    {"TRU256.PCT", 256, 64, 24, true, 0},
-        {"32bit.pict", 270, 269, 24, true, 0},  {"16bit.pict", 270, 269, 16, true, 8},
-        {"mire16.pict", 64, 64, 16, true, 8},   {"mire32.pict", 64, 64, 24, false, 0},
+        {"VENUS.PCT", 300, 150, 8, true, 1},     {"TRU256.PCT", 256, 64, 24, true, 0},
+        {"32bit.pict", 270, 269, 24, true, 0},   {"16bit.pict", 270, 269, 16, true, 8},
+        {"mire16.pict", 64, 64, 16, true, 8},    {"mire32.pict", 64, 64, 24, false, 0},
         {"YEL.PCT", 200, 144, 24, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = test::CorpusPath(std::string("twelvemonkeys/pict/") + c.name).string();
+        const std::string path =
+            test::CorpusPath(std::string("twelvemonkeys/pict/") + c.name).string();
         CImgFile file;
         ASSERT_EQ(file.Load(path.c_str(), kPictCode), kOk);
         EXPECT_EQ(file.image.header.biWidth, c.width);
@@ -184,7 +190,8 @@ TEST(PictLoad, PublicFilesMatchTheirRecordsAndImageMagick) {
     // Pictures without a bitmap before their end, or only QuickTime data.
     for (const char* name : {"6.pict", "7.pict", "qt_jpeg.pict"}) {
         CImgFile file;
-        const std::string path = test::CorpusPath(std::string("twelvemonkeys/pict/") + name).string();
+        const std::string path =
+            test::CorpusPath(std::string("twelvemonkeys/pict/") + name).string();
         EXPECT_NE(file.Load(path.c_str(), kPictCode), kOk) << name;
         EXPECT_EQ(file.image.bits, nullptr);
     }

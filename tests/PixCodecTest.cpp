@@ -31,7 +31,8 @@ int LoadBytes(const std::vector<uint8_t>& bytes, CImgFile& file) {
 TEST(PixLoad, ColourAndGreyRowsTopFirst) {
     std::vector<uint8_t> colour = PixHeader(3, 2, 24);
     // Top row: 2 x (b 1, g 2, r 3), 1 x (4, 5, 6); bottom row: 3 x (7, 8, 9).
-    for (uint8_t b : {2, 1, 2, 3, 1, 4, 5, 6, 3, 7, 8, 9}) colour.push_back(b);
+    for (uint8_t b : {2, 1, 2, 3, 1, 4, 5, 6, 3, 7, 8, 9})
+        colour.push_back(b);
     CImgFile file;
     ASSERT_EQ(LoadBytes(colour, file), kOk);
     EXPECT_EQ(file.image.header.biBitCount, 24);
@@ -41,7 +42,8 @@ TEST(PixLoad, ColourAndGreyRowsTopFirst) {
     EXPECT_EQ(test::PixelAt(file.image, 0, 1) & 0xFFFFFF, 0x090807u);
 
     std::vector<uint8_t> grey = PixHeader(2, 1, 8);
-    for (uint8_t b : {1, 0x40, 1, 0xC0}) grey.push_back(b);
+    for (uint8_t b : {1, 0x40, 1, 0xC0})
+        grey.push_back(b);
     ASSERT_EQ(LoadBytes(grey, file), kOk);
     EXPECT_EQ(file.image.header.biBitCount, 8);
     EXPECT_EQ(file.image.header.biClrUsed, 256u);
@@ -78,11 +80,12 @@ TEST(PixSave, PacketsAndSmallestFile) {
     test::ScratchDir dir;
     const int32_t options[4] = {};
     test::TestRecord wide(600, 1, 24);
-    for (int x = 0; x < 600; ++x) wide.set(x, 0, 0xABCDEF);
+    for (int x = 0; x < 600; ++x)
+        wide.set(x, 0, 0xABCDEF);
     ASSERT_EQ(SavePix(dir.file("wide.pix").c_str(), wide.image, options), kOk);
-    const std::vector<uint8_t> expected{0x02, 0x58, 0x00, 0x01, 0, 0, 0, 0, 0, 24,
-                                        255, 0xEF, 0xCD, 0xAB, 255, 0xEF, 0xCD, 0xAB,
-                                        90, 0xEF, 0xCD, 0xAB};
+    const std::vector<uint8_t> expected{0x02, 0x58, 0x00, 0x01, 0,    0,    0,   0,
+                                        0,    24,   255,  0xEF, 0xCD, 0xAB, 255, 0xEF,
+                                        0xCD, 0xAB, 90,   0xEF, 0xCD, 0xAB};
     EXPECT_EQ(test::ReadBytes(dir.file("wide.pix")), expected);
 
     test::TestRecord one(1, 1, 24);
@@ -102,8 +105,9 @@ TEST(PixSave, EveryDepthRoundTrips) {
         test::TestRecord record(70, 9, depth);
         for (int y = 0; y < 9; ++y) {
             for (int x = 0; x < 70; ++x) {
-                const uint32_t v = depth == 24 ? (x < 30 ? 0x336699u : uint32_t(x * 2654435761u) >> 8)
-                                               : uint32_t((x / 3 + y) % (1 << depth));
+                const uint32_t v = depth == 24
+                                       ? (x < 30 ? 0x336699u : uint32_t(x * 2654435761u) >> 8)
+                                       : uint32_t((x / 3 + y) % (1 << depth));
                 record.set(x, y, v);
             }
         }

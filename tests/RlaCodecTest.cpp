@@ -148,7 +148,8 @@ TEST(RlaEncode, RunsAndLiterals) {
 TEST(RlaSave, RoundTripsWithTheTopLineFirst) {
     test::TestRecord record(131, 5, 24);  // more than 127 literals in a row
     for (int y = 0; y < 5; ++y) {
-        for (int x = 0; x < 131; ++x) record.set(x, y, x < 60 ? 0x123456u * uint32_t(y + 1) : uint32_t(x * 7919 + y));
+        for (int x = 0; x < 131; ++x)
+            record.set(x, y, x < 60 ? 0x123456u * uint32_t(y + 1) : uint32_t(x * 7919 + y));
     }
     test::ScratchDir dir;
     const std::string path = dir.file("out.rla");
@@ -158,7 +159,8 @@ TEST(RlaSave, RoundTripsWithTheTopLineFirst) {
     CImgFile file;
     ASSERT_EQ(file.Load(path.c_str()), kOk);
     for (int y = 0; y < 5; ++y) {
-        for (int x = 0; x < 131; ++x) ASSERT_EQ(test::PixelAt(file.image, x, y) & 0xFFFFFF, record.get(x, y));
+        for (int x = 0; x < 131; ++x)
+            ASSERT_EQ(test::PixelAt(file.image, x, y) & 0xFFFFFF, record.get(x, y));
     }
     const std::vector<uint8_t> bytes = test::ReadBytes(path);
     // Offsets ascend from the top scan line (entry height - 1) down to line 0.
@@ -170,7 +172,8 @@ TEST(RlaSave, RoundTripsWithTheTopLineFirst) {
 
 TEST(RlaSave, PaletteRecordsAreWrittenAsColourAndLeftAsTheyWere) {
     test::TestRecord record(9, 3, 4);
-    for (int x = 0; x < 9; ++x) record.set(x, 1, uint32_t(x % 16));
+    for (int x = 0; x < 9; ++x)
+        record.set(x, 1, uint32_t(x % 16));
     test::ScratchDir dir;
     const std::string path = dir.file("grey.rla");
     const int32_t options[4] = {};

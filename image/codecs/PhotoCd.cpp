@@ -46,7 +46,8 @@ void PlaceTurned(uint8_t* bits, int32_t stride, int turns, int32_t x, int32_t y,
             ty = x;
             th = kWidth;
             break;
-        default: break;
+        default:
+            break;
     }
     uint8_t* p = bits + size_t(th - 1 - ty) * size_t(stride) + 3 * size_t(tx);
     p[0] = uint8_t(rgb);

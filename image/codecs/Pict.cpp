@@ -45,13 +45,39 @@ bool IsBitmapOpcode(uint16_t op) {
 // Data bytes of the fixed-length opcodes 0x02 to 0xA0.
 size_t FixedLength(uint16_t op) {
     switch (op) {
-        case 0x02: case 0x09: case 0x0A: case 0x10: case 0x20: return 8;
-        case 0x03: case 0x05: case 0x08: case 0x0D: case 0x15: case 0x16: case 0x23:
-        case 0xA0: return 2;
-        case 0x04: return 1;
-        case 0x06: case 0x07: case 0x0B: case 0x0C: case 0x0E: case 0x0F: case 0x21: return 4;
-        case 0x1A: case 0x1B: case 0x1D: case 0x1F: case 0x22: return 6;
-        default: break;
+        case 0x02:
+        case 0x09:
+        case 0x0A:
+        case 0x10:
+        case 0x20:
+            return 8;
+        case 0x03:
+        case 0x05:
+        case 0x08:
+        case 0x0D:
+        case 0x15:
+        case 0x16:
+        case 0x23:
+        case 0xA0:
+            return 2;
+        case 0x04:
+            return 1;
+        case 0x06:
+        case 0x07:
+        case 0x0B:
+        case 0x0C:
+        case 0x0E:
+        case 0x0F:
+        case 0x21:
+            return 4;
+        case 0x1A:
+        case 0x1B:
+        case 0x1D:
+        case 0x1F:
+        case 0x22:
+            return 6;
+        default:
+            break;
     }
     if ((op >= 0x30 && op <= 0x37) || (op >= 0x40 && op <= 0x47) || (op >= 0x50 && op <= 0x57)) {
         return 8;
@@ -102,7 +128,8 @@ int ReadColourTable(ByteReader& in, ImageRecord& image) {
         const uint16_t blue = in.be16();
         if (!in.ok()) return kFileError;
         const uint32_t index = (flags & 0x8000) ? i : value % entries;
-        image.palette[index] = RGBQUAD{uint8_t(blue >> 8), uint8_t(green >> 8), uint8_t(red >> 8), 0};
+        image.palette[index] =
+            RGBQUAD{uint8_t(blue >> 8), uint8_t(green >> 8), uint8_t(red >> 8), 0};
     }
     return kOk;
 }
@@ -157,7 +184,8 @@ void UnpackBits(const uint8_t* data, size_t size, size_t itemSize, uint8_t* out,
             const uint8_t* item = data + pos;
             pos += itemSize;
             for (size_t n = 257 - size_t(h); n > 0 && filled < capacity; --n) {
-                for (size_t b = 0; b < itemSize && filled < capacity; ++b) out[filled++] = item[b];
+                for (size_t b = 0; b < itemSize && filled < capacity; ++b)
+                    out[filled++] = item[b];
             }
         }
     }
@@ -227,8 +255,8 @@ int ReadRows(ByteReader& in, const BitmapInfo& info, ImageRecord& image) {
             if (count > packedCapacity) return kDamaged;
             UnpackBits(data, count, depth == 16 ? 2 : 1, row.data(), row.size());
         }
-        ConvertRow(row.data(), image.bits + size_t(height - 1 - r) * size_t(stride), width,
-                   stride, depth);
+        ConvertRow(row.data(), image.bits + size_t(height - 1 - r) * size_t(stride), width, stride,
+                   depth);
     }
     image.state = Complete;
     return kOk;

@@ -48,8 +48,7 @@ int CheckHeader(const RlaHeader& h) {
                             h.windowRight >= h.windowLeft && h.windowTop >= h.windowBottom &&
                             h.activeRight >= h.activeLeft && h.activeTop >= h.activeBottom;
     if (!consistent) return kWrongFormat;
-    if (std::strcmp(h.channelType, "rgb") != 0 || h.colourChannels != 3 ||
-        h.bitsPerChannel != 8) {
+    if (std::strcmp(h.channelType, "rgb") != 0 || h.colourChannels != 3 || h.bitsPerChannel != 8) {
         return kDamaged;
     }
     return kOk;
@@ -95,7 +94,8 @@ int LoadRlaFile(const char* path, ImageRecord& image) {
             if (count == 0) return kDamaged;
             if (!DecodeRlaChannel(data, count, channel.data(), channel.size())) return kDamaged;
             uint8_t* out = row + (2 - c);  // red, green, blue into blue, green, red
-            for (int32_t x = 0; x < width; ++x) out[3 * size_t(x)] = channel[size_t(x)];
+            for (int32_t x = 0; x < width; ++x)
+                out[3 * size_t(x)] = channel[size_t(x)];
         }
     }
     image.state = Complete;
@@ -153,14 +153,14 @@ bool DecodeRlaChannel(const uint8_t* data, size_t size, uint8_t* values, size_t 
     return filled == count;
 }
 
-void EncodeRlaChannel(const uint8_t* values, size_t count, size_t step,
-                      std::vector<uint8_t>& out) {
+void EncodeRlaChannel(const uint8_t* values, size_t count, size_t step, std::vector<uint8_t>& out) {
     auto at = [&](size_t i) { return values[i * step]; };
     size_t i = 0;
     while (i < count) {
         if (count - i >= 2 && at(i) == at(i + 1)) {
             size_t run = 2;
-            while (i + run < count && run < kMaxRun && at(i + run) == at(i)) ++run;
+            while (i + run < count && run < kMaxRun && at(i + run) == at(i))
+                ++run;
             out.push_back(uint8_t(run - 1));
             out.push_back(at(i));
             i += run;
@@ -172,7 +172,8 @@ void EncodeRlaChannel(const uint8_t* values, size_t count, size_t step,
             ++literals;
         }
         out.push_back(uint8_t(256 - literals));
-        for (size_t k = 0; k < literals; ++k) out.push_back(at(i + k));
+        for (size_t k = 0; k < literals; ++k)
+            out.push_back(at(i + k));
         i += literals;
     }
 }
