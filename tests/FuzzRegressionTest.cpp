@@ -2,6 +2,8 @@
 // fuzz/regressions/<format code>/<file>: loaded with that format code.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "image/ImgFile.h"
 #include "tests/support/TestFiles.h"
 
@@ -11,6 +13,8 @@ namespace {
 TEST(FuzzRegression, EveryKeptInputLoadsOrFailsCleanly) {
     const auto root = test::SourcePath("fuzz/regressions");
     int count = 0;
+    // Git keeps no empty folders: until a fuzzer first finds something there is none.
+    if (!std::filesystem::exists(root)) GTEST_SKIP() << "no kept inputs yet";
     for (const auto& file : test::FilesUnder(root, {})) {
         const int code = std::stoi(file.parent_path().filename().string());
         CImgFile image;
