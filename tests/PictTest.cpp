@@ -183,6 +183,14 @@ TEST(PictLoad, PublicFilesMatchTheirRecordsAndImageMagick) {
         ASSERT_TRUE(test::MagickDecode("PICT:" + path, dir.file("ref.png"), reference));
         EXPECT_EQ(test::CountDifferingPixels(file.image, reference, c.tolerance), 0);
     }
+    // The spot colours recorded for Picture14.pict (its one bitmap is 7
+    // pixels wider than the frame, on the same left edge).
+    CImgFile spots;
+    ASSERT_EQ(spots.Load(test::CorpusPath("twelvemonkeys/pict/Picture14.pict").c_str(), kPictCode),
+              kOk);
+    EXPECT_EQ(test::PixelAt(spots.image, 4, 4) & 0xFFFFFF, 0xCCCCCCu);
+    EXPECT_EQ(test::PixelAt(spots.image, 5, 118) & 0xFFFFFF, 0xCCCCCCu);
+    EXPECT_EQ(test::PixelAt(spots.image, 28, 60) & 0xFFFFFF, 0xCC6666u);
     // ImageMagick draws nothing of this line drawing; it is a black bird on white.
     CImgFile bird;
     ASSERT_EQ(bird.Load(test::CorpusPath("twelvemonkeys/pict/FC10.PCT").c_str(), kPictCode), kOk);

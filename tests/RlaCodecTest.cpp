@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "image/ByteReader.h"
 #include "image/ImgFile.h"
@@ -188,6 +189,26 @@ TEST(RlaSave, PaletteRecordsAreWrittenAsColourAndLeftAsTheyWere) {
     }
     record.image.imageCount = 2;
     EXPECT_EQ(SaveRla(dir.file("two.rla").c_str(), record.image, options), kRefused);
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+TEST(RlaSave, WidthsBeyondTheHeaderAreRefused) {
+    test::ScratchDir dir;
+    const int32_t options[4] = {};
+    test::TestRecord widest(32768, 1, 24);
+    widest.set(32767, 0, 0x0A0B0C);
+    ASSERT_EQ(SaveRla(dir.file("widest.rla").c_str(), widest.image, options), kOk);
+    CImgFile file;
+    ASSERT_EQ(file.Load(dir.file("widest.rla").c_str()), kOk);
+    EXPECT_EQ(test::PixelAt(file.image, 32767, 0) & 0xFFFFFF, 0x0A0B0Cu);
+    test::TestRecord tooWide(32769, 1, 24);
+    EXPECT_EQ(SaveRla(dir.file("wide.rla").c_str(), tooWide.image, options), kRefused);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("wide.rla")));
 }
 
 }  // namespace

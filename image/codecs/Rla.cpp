@@ -194,8 +194,8 @@ int SaveRla(const char* path, const ImageRecord& record, const int32_t* /*option
     const ImageRecord& image = source.image();
     const int32_t width = image.header.biWidth;
     const int32_t height = image.header.biHeight;
-    // The header holds the last column and row in 16 bits.
-    if (width > 0x10000 || height > 0x10000) return kRefused;
+    // The header holds the last column and row as signed 16-bit numbers.
+    if (width > 0x8000 || height > 0x8000) return kRefused;
     const int32_t stride = RowStride(width, 24);
 
     uint8_t header[kHeaderSize];
