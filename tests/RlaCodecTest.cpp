@@ -191,12 +191,6 @@ TEST(RlaSave, PaletteRecordsAreWrittenAsColourAndLeftAsTheyWere) {
     EXPECT_EQ(SaveRla(dir.file("two.rla").c_str(), record.image, options), kRefused);
 }
 
-}  // namespace
-}  // namespace pelora
-
-namespace pelora {
-namespace {
-
 TEST(RlaSave, WidthsBeyondTheHeaderAreRefused) {
     test::ScratchDir dir;
     const int32_t options[4] = {};
