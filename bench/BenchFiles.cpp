@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <random>
 
+#include "image/codecs/Bmp.h"
+
 namespace pelora::bench {
 
 const std::string& ScratchFolder() {
@@ -61,6 +63,21 @@ void TimeImageMagickDecode(benchmark::State& state, const std::string& path, dou
         auto lap = timer.lap();
         if (std::system(command.c_str()) != 0) state.SkipWithError("convert failed");
     }
+std::string PhotoWrittenByImageMagick(const std::string& name, const std::string& options,
+                                      const std::string& format) {
+    static const std::string bmp = [] {
+        ImageRecord image{};
+        MakePhotoLikeRecord(image, 4000, 3000);
+        std::string file = ScratchFolder() + "/photo-for-magick.bmp";
+        const int32_t words[4] = {};
+        if (SaveBmp(file.c_str(), image, words) != 0) std::abort();
+        ReleaseRecord(image);
+        return file;
+    }();
+    const std::string file = ScratchFolder() + "/" + name;
+    const std::string command =
+        "/usr/bin/convert " + bmp + " " + options + " " + format + ":" + file + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? file : std::string();
 }
 
 }  // namespace pelora::bench

@@ -29,6 +29,13 @@ inline constexpr double kPhotoMegapixels = kPhotoWidth * kPhotoHeight / 1e6;
 // The loop of a benchmark that times ImageMagick decoding `path` (convert to
 // null:, process start included), the reference our loaders are set beside.
 void TimeImageMagickDecode(benchmark::State& state, const std::string& path, double megapixels);
+// The 4000 x 3000 photo-like picture written by ImageMagick in format (its
+// name for it) with the given options into the scratch folder as name; empty
+// on failure.
+[[nodiscard]] std::string PhotoWrittenByImageMagick(const std::string& name,
+                                                    const std::string& options,
+                                                    const std::string& format);
+
 
 // Adds the counter ms_per_MP: the mean CPU time of the calling thread over
 // the timed laps (one per iteration, each lasting while the object lap()

@@ -14,6 +14,10 @@
 #include "image/codecs/Icon.h"
 #include "image/codecs/Jpeg.h"
 #include "image/codecs/Png.h"
+#include "image/codecs/PhotoCd.h"
+#include "image/codecs/Pict.h"
+#include "image/codecs/Pix.h"
+#include "image/codecs/Rla.h"
 
 namespace pelora {
 namespace {
@@ -38,6 +42,10 @@ constexpr std::array kCodecs{
     CodecRow{kFormatAnimatedCursor, {LoadAnimatedCursor, nullptr}},
     CodecRow{kFormatJpeg, {LoadJpeg, SaveJpeg}},
     CodecRow{kFormatPng, {LoadPng, SavePng}},
+    CodecRow{kFormatPict, {LoadPict, nullptr}},
+    CodecRow{kFormatPhotoCd, {LoadPhotoCd, nullptr}},
+    CodecRow{kFormatRla, {LoadRla, SaveRla}},
+    CodecRow{kFormatPix, {LoadPix, SavePix}},
 };
 
 constexpr int kLastCode = 32;

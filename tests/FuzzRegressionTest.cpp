@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <vector>
 
 #include "image/ImgFile.h"
 #include "tests/support/TestFiles.h"
@@ -14,9 +13,7 @@ namespace {
 TEST(FuzzRegression, EveryKeptInputLoadsOrFailsCleanly) {
     const auto root = test::SourcePath("fuzz/regressions");
     int count = 0;
-    // No folder yet means no input was ever kept.
-    const bool anyKept = std::filesystem::exists(root);
-    for (const auto& file : anyKept ? test::FilesUnder(root, {}) : std::vector<std::filesystem::path>{}) {
+    for (const auto& file : test::FilesUnder(root, {})) {
         const int code = std::stoi(file.parent_path().filename().string());
         CImgFile image;
         const int result = image.Load(file.c_str(), code);
@@ -24,6 +21,7 @@ TEST(FuzzRegression, EveryKeptInputLoadsOrFailsCleanly) {
         EXPECT_TRUE(result == 0 || image.image.bits == nullptr) << file;
         ++count;
     }
+    EXPECT_GT(count, 0) << "the kept inputs are missing";
     RecordProperty("inputs", count);
 }
 
