@@ -57,12 +57,14 @@ std::string WriteTwelveMegapixelFile(const std::string& name, SaveFunction save,
 }
 
 void TimeImageMagickDecode(benchmark::State& state, const std::string& path, double megapixels) {
-    const std::string command = "convert '" + path + "' null: >/dev/null 2>&1";
+    const std::string command = "/usr/bin/convert '" + path + "' null: >/dev/null 2>&1";
     MegapixelTimer timer(state, megapixels);
     for (auto _ : state) {
         auto lap = timer.lap();
         if (std::system(command.c_str()) != 0) state.SkipWithError("convert failed");
     }
+}
+
 std::string PhotoWrittenByImageMagick(const std::string& name, const std::string& options,
                                       const std::string& format) {
     static const std::string bmp = [] {
