@@ -10,14 +10,16 @@
 namespace pelora::bench {
 
 const std::string& ScratchFolder() {
-    static const std::string folder = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "pelora-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    // Never destroyed, so that the exit handler that removes the folder can
+    // still read its name.
+    static const std::string* folder = [] {
+        auto* pattern = new std::string(
+            (std::filesystem::temp_directory_path() / "pelora-bench-XXXXXX").string());
+        if (mkdtemp(pattern->data()) == nullptr) std::abort();
         std::atexit([] { std::filesystem::remove_all(ScratchFolder()); });
         return pattern;
     }();
-    return folder;
+    return *folder;
 }
 
 void MakePhotoLikeRecord(ImageRecord& image, int width, int height) {
