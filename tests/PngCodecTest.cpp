@@ -113,12 +113,18 @@ TEST(PngCodec, ScreenGammaFromTheEnvironment) {
     setenv("SCREEN_GAMMA", "1.0", 1);
     CImgFile corrected;
     const int result = corrected.Load(dir.file("grey.png").c_str());
+    // A value that is not a positive number counts as unset.
+    CImgFile garbled;
+    setenv("SCREEN_GAMMA", "abc", 1);
+    const int garbledResult = garbled.Load(dir.file("grey.png").c_str());
     if (saved != nullptr) {
         setenv("SCREEN_GAMMA", previous.c_str(), 1);
     } else {
         unsetenv("SCREEN_GAMMA");
     }
     ASSERT_EQ(result, 0);
+    ASSERT_EQ(garbledResult, 0);
+    EXPECT_EQ(0, std::memcmp(garbled.image.bits, grey.bits, PixelBytes(grey)));
 
     EXPECT_EQ(0, std::memcmp(plain.image.bits, grey.bits, PixelBytes(grey)));
     int changed = 0;

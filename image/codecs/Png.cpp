@@ -51,9 +51,15 @@ uint8_t GreyLevel(int depth, unsigned i) {
     }
 }
 
+// A value that is not a positive number (SCREEN_GAMMA=abc) would make every
+// PNG fail to load: it counts as unset.
 double ScreenGamma() {
     const char* value = std::getenv("SCREEN_GAMMA");
-    return value != nullptr ? std::atof(value) : kDefaultScreenGamma;
+    if (value == nullptr) return kDefaultScreenGamma;
+    char* end = nullptr;
+    const double gamma = std::strtod(value, &end);
+    const bool valid = end != value && *end == '\0' && gamma > 0 && gamma < 100;
+    return valid ? gamma : kDefaultScreenGamma;
 }
 
 double FileGamma(png_structp png, png_infop info) {
