@@ -4,6 +4,9 @@
 
 #include "image/FormatCode.h"
 #include "image/codecs/Bmp.h"
+#include "image/codecs/Psd.h"
+#include "image/codecs/Sgi.h"
+#include "image/codecs/SunRaster.h"
 
 namespace pelora {
 namespace {
@@ -17,6 +20,9 @@ struct CodecRow {
 // 29 to 31 are the PNM family) are resolved before the lookup.
 constexpr std::array kCodecs{
     CodecRow{kFormatBmp, {LoadBmp, SaveBmp}},
+    CodecRow{kFormatPsd, {LoadPsd, nullptr}},
+    CodecRow{kFormatSunRaster, {LoadSunRaster, SaveSunRaster}},
+    CodecRow{kFormatSgi, {LoadSgi, SaveSgi}},
 };
 
 constexpr int kLastCode = 32;
