@@ -76,6 +76,11 @@ int ReadColourMap(ByteReader& reader, const Header& header, ImageRecord& image) 
     image.header.biClrUsed = entries;
     switch (header.mapType) {
         case kNoMap:
+            if (header.depth == 1) {  // monochrome: a set bit is black, as on the Sun screen
+                image.palette[0] = RGBQUAD{0xFF, 0xFF, 0xFF, 0};
+                image.palette[1] = RGBQUAD{0, 0, 0, 0};
+                return kOk;
+            }
             for (uint32_t i = 0; i < entries; ++i) {
                 const uint8_t grey = uint8_t(i * 255 / (entries - 1));
                 image.palette[i] = RGBQUAD{grey, grey, grey, 0};
