@@ -3,6 +3,7 @@
 // do not take, and the broken ones, give their result code cleanly.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -117,6 +118,106 @@ TEST(RasterCorpus, FilesWithAReferenceMatchIt) {
         }
     }
     EXPECT_EQ(compared, 30);
+}
+
+// A binary PPM (P6, maxval 255, comments allowed) as RGBA.
+bool ReadPpm(const fs::path& path, test::RgbaImage& image) {
+    const std::vector<uint8_t> bytes = test::ReadBytes(path.string());
+    size_t pos = 2;
+    auto number = [&]() {
+        int value = 0;
+        while (pos < bytes.size() && (std::isspace(bytes[pos]) || bytes[pos] == '#')) {
+            if (bytes[pos] == '#') {
+                while (pos < bytes.size() && bytes[pos] != '\n') ++pos;
+            } else {
+                ++pos;
+            }
+        }
+        while (pos < bytes.size() && std::isdigit(bytes[pos])) value = value * 10 + (bytes[pos++] - '0');
+        return value;
+    };
+    if (bytes.size() < 2 || bytes[0] != 'P' || bytes[1] != '6') return false;
+    image.width = number();
+    image.height = number();
+    if (number() != 255) return false;
+    ++pos;
+    const size_t count = size_t(image.width) * size_t(image.height);
+    if (bytes.size() - pos < 3 * count) return false;
+    image.pixels.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = &bytes[pos + 3 * i];
+        image.pixels[i] = 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+    return true;
+}
+
+// Pillow's hopper photograph against its renderings (the Sun raster file was
+// made from a JPEG: the PNG shows it). Pillow's hopper.psd is only similar to
+// them; the Photoshop files are compared with ImageMagick's decoding instead.
+TEST(RasterCorpus, HopperMatchesItsReference) {
+    struct Case {
+        const char* file;
+        int formatCode;
+        bool fromJpeg;
+    };
+    const Case cases[] = {
+        {"pillow/sunraster/hopper.ras", kFormatSunRaster, true},
+        {"pillow/sgi/hopper.sgi", kFormatSgi, false},
+        {"pillow/sgi/hopper.rgb", kFormatSgi, false},
+    };
+    test::RgbaImage lossless;
+    test::RgbaImage fromJpeg;
+    ASSERT_TRUE(ReadPpm(test::CorpusPath("pillow/pnm/hopper.ppm"), lossless));
+    ASSERT_TRUE(test::ReadPng(test::CorpusPath("pillow/reference/hopper.png").string(), fromJpeg));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        CImgFile image;
+        ASSERT_EQ(image.Load(test::CorpusPath(c.file).c_str(), c.formatCode), kOk);
+        EXPECT_TRUE(SameColours(image.image, c.fromJpeg ? fromJpeg : lossless, 0));
+    }
+}
+
+// Damaged, truncated and hostile files: a result code, or a complete picture,
+// and never pixels left behind by a failure (the sanitizer build runs this).
+TEST(RasterCorpus, BrokenFilesFailCleanly) {
+    struct Case {
+        const char* file;
+        int formatCode;
+        int result;
+    };
+    const Case cases[] = {
+        {"pillow/sgi/crash-465703f71a0f0094873a3e0e82c9f798161171b8.sgi", kFormatSgi, kWrongFormat},
+        {"pillow/sgi/crash-64834657ee604b8797bf99eac6a194c124a9a8ba.sgi", kFormatSgi, kWrongFormat},
+        {"pillow/sgi/crash-6b7f2244da6d0ae297ee0754a424213444e92778.sgi", kFormatSgi, kWrongFormat},
+        {"pillow/sgi/crash-754d9c7ec485ffb76a90eeaab191ef69a2a3a3cd.sgi", kFormatSgi, kDamaged},
+        {"pillow/sgi/crash-abcf1c97b8fe42a6c68f1fb0b978530c98d57ced.sgi", kFormatSgi, kWrongFormat},
+        {"pillow/sgi/crash-b82e64d4f3f76d7465b6af535283029eda211259.sgi", kFormatSgi, kWrongFormat},
+        {"pillow/sgi/crash-c1b2595b8b0b92cc5f38b6635e98e3a119ade807.sgi", kFormatSgi, kWrongFormat},
+        {"pillow/sgi/crash-db8bfa78b19721225425530c5946217720d7df4e.sgi", kFormatSgi, kWrongFormat},
+        {"pillow/sgi/ossfuzz-5730089102868480.sgi", kFormatSgi, kWrongFormat},
+        {"pillow/sgi/sgi_overrun.bin", kFormatSgi, -1},
+        {"pillow/sgi/sgi_overrun_expandrow.bin", kFormatSgi, -1},
+        {"pillow/sgi/sgi_overrun_expandrow2.bin", kFormatSgi, -1},
+        {"pillow/sgi/sgi_overrun_expandrowF04.bin", kFormatSgi, -1},
+        {"pillow/psd/psd-oob-write.psd", kFormatPsd, -1},
+        {"pillow/psd/psd-oob-write-x.psd", kFormatPsd, -1},
+        {"pillow/psd/psd-oob-write-y.psd", kFormatPsd, -1},
+        {"pillow/psd/psd-oob-write-overflow.psd", kFormatPsd, -1},
+        {"pillow/psd/combined_larger_than_size.psd", kFormatPsd, kFileError},
+        {"pillow/psd/negative_layer_count.psd", kFormatPsd, -1},
+        {"twelvemonkeys/psd/broken-psd/short-packbits.psd", kFormatPsd, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        CImgFile image;
+        const int result = image.Load(test::CorpusPath(c.file).c_str(), c.formatCode);
+        if (c.result >= 0) EXPECT_EQ(result, c.result);
+        if (result == kOk) {
+            EXPECT_EQ(image.image.state, Complete);
+        } else {
+            EXPECT_EQ(image.image.bits, nullptr);
+        }
+    }
 }
 
 }  // namespace
