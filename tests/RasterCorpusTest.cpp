@@ -3,7 +3,6 @@
 // do not take, and the broken ones, give their result code cleanly.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -13,6 +12,7 @@
 #include "image/ResultCode.h"
 #include "tests/support/PixelProbe.h"
 #include "tests/support/PngReference.h"
+#include "tests/support/PpmReference.h"
 #include "tests/support/TestFiles.h"
 
 namespace pelora {
@@ -120,37 +120,6 @@ TEST(RasterCorpus, FilesWithAReferenceMatchIt) {
     EXPECT_EQ(compared, 30);
 }
 
-// A binary PPM (P6, maxval 255, comments allowed) as RGBA.
-bool ReadPpm(const fs::path& path, test::RgbaImage& image) {
-    const std::vector<uint8_t> bytes = test::ReadBytes(path.string());
-    size_t pos = 2;
-    auto number = [&]() {
-        int value = 0;
-        while (pos < bytes.size() && (std::isspace(bytes[pos]) || bytes[pos] == '#')) {
-            if (bytes[pos] == '#') {
-                while (pos < bytes.size() && bytes[pos] != '\n') ++pos;
-            } else {
-                ++pos;
-            }
-        }
-        while (pos < bytes.size() && std::isdigit(bytes[pos])) value = value * 10 + (bytes[pos++] - '0');
-        return value;
-    };
-    if (bytes.size() < 2 || bytes[0] != 'P' || bytes[1] != '6') return false;
-    image.width = number();
-    image.height = number();
-    if (number() != 255) return false;
-    ++pos;
-    const size_t count = size_t(image.width) * size_t(image.height);
-    if (bytes.size() - pos < 3 * count) return false;
-    image.pixels.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* p = &bytes[pos + 3 * i];
-        image.pixels[i] = 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-    return true;
-}
-
 // Pillow's hopper photograph against its renderings (the Sun raster file was
 // made from a JPEG: the PNG shows it). Pillow's hopper.psd is only similar to
 // them; the Photoshop files are compared with ImageMagick's decoding instead.
@@ -167,7 +136,7 @@ TEST(RasterCorpus, HopperMatchesItsReference) {
     };
     test::RgbaImage lossless;
     test::RgbaImage fromJpeg;
-    ASSERT_TRUE(ReadPpm(test::CorpusPath("pillow/pnm/hopper.ppm"), lossless));
+    ASSERT_TRUE(test::ReadPpm(test::CorpusPath("pillow/pnm/hopper.ppm").string(), lossless));
     ASSERT_TRUE(test::ReadPng(test::CorpusPath("pillow/reference/hopper.png").string(), fromJpeg));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
