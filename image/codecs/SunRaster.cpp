@@ -67,12 +67,12 @@ class RasterBytes {
 };
 
 int ReadColourMap(ByteReader& reader, const Header& header, ImageRecord& image) {
-    const uint32_t entries = 1u << header.depth;
     if (header.depth > 8) {
         if (header.mapType != kNoMap) return kDamaged;
         image.header.biClrUsed = 0;
         return kOk;
     }
+    const uint32_t entries = 1u << header.depth;
     image.header.biClrUsed = entries;
     switch (header.mapType) {
         case kNoMap:
