@@ -64,18 +64,13 @@ const Folder kReferenceFolders[] = {
 
 // Files with a reference that the loaders refuse, and why.
 const std::map<std::string, int> kRefusedWithReference = {
-    {"53alphas.psd", kWrongFormat},  // 57 channels
+    {"53alphas.psd", kWrongFormat},   // 57 channels
     {"nc-gray16.rgb", kWrongFormat},  // two bytes per channel
-    {"nc-graya16.rgb", kWrongFormat},
-    {"nc-rgb16.rgb", kWrongFormat},
-    {"nc-rgba16.rgb", kWrongFormat},
-    {"rle-gray16.rgb", kWrongFormat},
-    {"rle-graya16.rgb", kWrongFormat},
-    {"rle-rgb16.rgb", kWrongFormat},
-    {"rle-rgba16.rgb", kWrongFormat},
-    {"nc-graya8.rgb", kWrongFormat},  // two channels
-    {"rle-graya8.rgb", kWrongFormat},
-    {"spiral.bw", kWrongFormat},  // two bytes per channel
+    {"nc-graya16.rgb", kWrongFormat},  {"nc-rgb16.rgb", kWrongFormat},
+    {"nc-rgba16.rgb", kWrongFormat},   {"rle-gray16.rgb", kWrongFormat},
+    {"rle-graya16.rgb", kWrongFormat}, {"rle-rgb16.rgb", kWrongFormat},
+    {"rle-rgba16.rgb", kWrongFormat},  {"nc-graya8.rgb", kWrongFormat},  // two channels
+    {"rle-graya8.rgb", kWrongFormat},  {"spiral.bw", kWrongFormat},      // two bytes per channel
 };
 
 // Files whose reference is drawn by rules of its own: they load, and are
@@ -93,7 +88,8 @@ const std::map<std::string, const char*> kOwnRendering = {
 TEST(RasterCorpus, FilesWithAReferenceMatchIt) {
     int compared = 0;
     for (const Folder& folder : kReferenceFolders) {
-        for (const fs::path& file : test::FilesUnder(test::CorpusPath(folder.path), folder.extensions)) {
+        for (const fs::path& file :
+             test::FilesUnder(test::CorpusPath(folder.path), folder.extensions)) {
             fs::path png = file;
             png.replace_extension(".png");
             if (!fs::exists(png)) png = fs::path(file.string() + ".png");

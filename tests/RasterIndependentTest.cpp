@@ -128,8 +128,8 @@ TEST(SgiFromOtherEncoders, LoadsWithThePixelsTheyDecode) {
          kFormatSgi, 8, kCompressionRle8},
         {"im-rgba", "convert rose: -alpha set -compress none sgi:OUT", kMagickDecode, kFormatSgi,
          32, kCompressionNone},
-        {"im-rgba-rle", "convert rose: -alpha set -compress RLE sgi:OUT", kMagickDecode,
-         kFormatSgi, 32, kCompressionRle8},
+        {"im-rgba-rle", "convert rose: -alpha set -compress RLE sgi:OUT", kMagickDecode, kFormatSgi,
+         32, kCompressionRle8},
         {"netpbm-rgb", "convert rose: ppm:- | pnmtosgi -verbatim >OUT", kSgitopnm, kFormatSgi, 24,
          kCompressionNone},
         {"netpbm-rgb-rle", "convert rose: ppm:- | pnmtosgi -rle >OUT", kSgitopnm, kFormatSgi, 24,
@@ -146,7 +146,8 @@ TEST(PsdFromImageMagick, LoadsWithThePixelsImageMagickDecodes) {
     RequireTools();
     // The merged picture is ImageMagick's first one.
     constexpr const char* kMerged = "convert 'IN[0]' -depth 8 ppm:PPM";
-    constexpr const char* kSameReduction = "convert rose: -colors 50 -type palette -depth 8 ppm:PPM";
+    constexpr const char* kSameReduction =
+        "convert rose: -colors 50 -type palette -depth 8 ppm:PPM";
     const Case cases[] = {
         {"grey", "convert rose: -type grayscale -compress none psd:OUT", kMerged, kFormatPsd, 8,
          kCompressionBitFields},
@@ -177,8 +178,8 @@ TEST(PsdFromImageMagick, LoadsWithThePixelsImageMagickDecodes) {
         // ImageMagick does not read back its own indexed files: the pixels it
         // wrote (its colour reduction is repeatable) stand in for them; its
         // palette and its PPM round a few levels apart by 1.
-        {"indexed", "convert rose: -colors 50 -type palette -compress none psd:OUT",
-         kSameReduction, kFormatPsd, 8, kCompressionBitFields, 1},
+        {"indexed", "convert rose: -colors 50 -type palette -compress none psd:OUT", kSameReduction,
+         kFormatPsd, 8, kCompressionBitFields, 1},
         {"indexed-rle", "convert rose: -colors 50 -type palette -compress RLE psd:OUT",
          kSameReduction, kFormatPsd, 8, kCompressionRle8, 1},
     };

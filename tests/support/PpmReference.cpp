@@ -15,7 +15,8 @@ bool ReadPpm(const std::string& path, RgbaImage& image) {
     auto number = [&]() {
         while (pos < bytes.size() && (std::isspace(bytes[pos]) || bytes[pos] == '#')) {
             if (bytes[pos] == '#') {
-                while (pos < bytes.size() && bytes[pos] != '\n') ++pos;
+                while (pos < bytes.size() && bytes[pos] != '\n')
+                    ++pos;
             } else {
                 ++pos;
             }
