@@ -9,6 +9,8 @@
 #include "image/FormatCode.h"
 #include "image/ImgFile.h"
 #include "image/ResultCode.h"
+#include "image/codecs/Sgi.h"
+#include "image/codecs/SunRaster.h"
 #include "tests/support/PixelProbe.h"
 #include "tests/support/PpmReference.h"
 #include "tests/support/Records.h"
@@ -17,12 +19,12 @@
 namespace pelora {
 namespace {
 
-int Run(const std::string& command) {
+int RunShell(const std::string& command) {
     return std::system(("(" + command + ") 2>/dev/null").c_str());
 }
 
 void RequireTools() {
-    ASSERT_EQ(Run("convert -version >/dev/null && which pnmtorast rasttopnm pnmtosgi sgitopnm "
+    ASSERT_EQ(RunShell("convert -version >/dev/null && which pnmtorast rasttopnm pnmtosgi sgitopnm "
                   "ppmtoppm >/dev/null"),
               0)
         << "ImageMagick or netpbm is missing: scripts/setup.sh installs them";
@@ -68,8 +70,8 @@ void CheckCases(const Case* begin, const Case* end) {
         const std::string file = dir.file(std::string(c->name) + ".img");
         const std::string ppm = dir.file(std::string(c->name) + ".ppm");
         // rose: is ImageMagick's built-in 70 x 46 photograph.
-        ASSERT_EQ(Run(Substitute(c->write, "OUT", file)), 0);
-        ASSERT_EQ(Run(Substitute(Substitute(c->decode, "IN", file), "PPM", ppm)), 0);
+        ASSERT_EQ(RunShell(Substitute(c->write, "OUT", file)), 0);
+        ASSERT_EQ(RunShell(Substitute(Substitute(c->decode, "IN", file), "PPM", ppm)), 0);
         test::RgbaImage expected;
         ASSERT_TRUE(test::ReadPpm(ppm, expected));
 
@@ -184,6 +186,46 @@ TEST(PsdFromImageMagick, LoadsWithThePixelsImageMagickDecodes) {
          kSameReduction, kFormatPsd, 8, kCompressionRle8, 1},
     };
     CheckCases(std::begin(cases), std::end(cases));
+}
+
+// What the savers write, from records of several depths, ImageMagick reads
+// back with the same pixels.
+TEST(RasterSaversForImageMagick, ReadBackWithTheSamePixels) {
+    RequireTools();
+    test::TestRecord colour(37, 23, 24);
+    test::TestRecord grey(21, 9, 8);
+    for (int y = 0; y < 23; ++y) {
+        for (int x = 0; x < 37; ++x)
+            colour.set(x, y, uint32_t(x * 7) << 16 | uint32_t(y * 11) << 8 | uint32_t((x ^ y) * 5));
+    }
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 21; ++x)
+            grey.set(x, y, uint32_t(x * 12 + y));
+    }
+    struct Case {
+        const char* name;
+        int (*save)(const char*, const ImageRecord&, const int32_t*);
+        const char* extension;
+        const ImageRecord* record;
+    };
+    const Case cases[] = {
+        {"ras-24", SaveSunRaster, "ras", &colour.image},
+        {"ras-8", SaveSunRaster, "ras", &grey.image},
+        {"sgi-24", SaveSgi, "sgi", &colour.image},
+        {"sgi-8", SaveSgi, "sgi", &grey.image},
+    };
+    test::ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.file(std::string(c.name) + "." + c.extension);
+        const std::string ppm = dir.file(std::string(c.name) + ".ppm");
+        const int32_t options[4] = {};
+        ASSERT_EQ(c.save(file.c_str(), *c.record, options), kOk);
+        ASSERT_EQ(RunShell("convert " + file + " -depth 8 ppm:" + ppm), 0);
+        test::RgbaImage decoded;
+        ASSERT_TRUE(test::ReadPpm(ppm, decoded));
+        EXPECT_EQ(DifferingPixels(*c.record, decoded, 0), 0);
+    }
 }
 
 }  // namespace
