@@ -13,7 +13,7 @@ declare -A codes=([bmp]=1 [gif]=2 [jpg]=3 [png]=4 [ico]=5 [tif]=6 [tga]=7 [pcx]=
                   [cur]=13 [psd]=14 [ras]=15 [sgi]=16 [pict]=18 [pcd]=19 [rla]=20 [ani]=22
                   [xbm]=24 [emf]=25 [pix]=26 [pnm]=28)
 declare -A extensions=([1]="bmp dib rle" [2]=gif [3]="jpg jpeg" [4]=png [5]=ico [6]="tif tiff"
-                       [7]=tga [8]=pcx [10]=wmf [13]=cur [14]=psd [15]=ras [16]="sgi rgb bw"
+                       [7]=tga [8]=pcx [10]=wmf [13]=cur [14]=psd [15]="ras im1" [16]="sgi rgb rgba bw"
                        [18]="pict pct" [19]=pcd [20]=rla [22]=ani [24]=xbm [25]=emf [26]=pix
                        [28]="pnm pbm pgm ppm")
 if [[ $format =~ ^[0-9]+$ ]]; then code=$format; else code=${codes[$format]:?unknown format $format}; fi

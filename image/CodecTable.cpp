@@ -18,6 +18,9 @@
 #include "image/codecs/Pict.h"
 #include "image/codecs/Pix.h"
 #include "image/codecs/Rla.h"
+#include "image/codecs/Psd.h"
+#include "image/codecs/Sgi.h"
+#include "image/codecs/SunRaster.h"
 
 namespace pelora {
 namespace {
@@ -46,6 +49,9 @@ constexpr std::array kCodecs{
     CodecRow{kFormatPhotoCd, {LoadPhotoCd, nullptr}},
     CodecRow{kFormatRla, {LoadRla, SaveRla}},
     CodecRow{kFormatPix, {LoadPix, SavePix}},
+    CodecRow{kFormatPsd, {LoadPsd, nullptr}},
+    CodecRow{kFormatSunRaster, {LoadSunRaster, SaveSunRaster}},
+    CodecRow{kFormatSgi, {LoadSgi, SaveSgi}},
 };
 
 constexpr int kLastCode = 32;
