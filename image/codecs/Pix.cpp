@@ -7,7 +7,7 @@
 #include "image/ByteReader.h"
 #include "image/FileIO.h"
 #include "image/ResultCode.h"
-#include "image/codecs/Rgb24Source.h"
+#include "image/codecs/SaveAt24Bits.h"
 
 namespace pelora {
 namespace {
@@ -90,10 +90,10 @@ int LoadPix(const char* path, ImageRecord& image, int /*option*/) {
     return rc;
 }
 
-int SavePix(const char* path, const ImageRecord& record, const int32_t* /*options*/) {
-    const Rgb24Source source(record);
-    if (source.result() != kOk) return source.result();
-    const ImageRecord& image = source.image();
+namespace {
+
+// Writes a 24-bit single picture.
+int WritePix(const char* path, const ImageRecord& image) {
     const int32_t width = image.header.biWidth;
     const int32_t height = image.header.biHeight;
     // The header holds the size in 16 bits.
@@ -128,6 +128,12 @@ int SavePix(const char* path, const ImageRecord& record, const int32_t* /*option
     }
     if (!out.commit()) return kFileError;
     return kOk;
+}
+
+}  // namespace
+
+int SavePix(const char* path, const ImageRecord& record, const int32_t* /*options*/) {
+    return SaveAt24Bits(record, [path](const ImageRecord& image) { return WritePix(path, image); });
 }
 
 }  // namespace pelora

@@ -6,7 +6,7 @@
 #include "image/ByteReader.h"
 #include "image/FileIO.h"
 #include "image/ResultCode.h"
-#include "image/codecs/Rgb24Source.h"
+#include "image/codecs/SaveAt24Bits.h"
 
 namespace pelora {
 namespace {
@@ -188,10 +188,10 @@ int LoadRla(const char* path, ImageRecord& image, int /*option*/) {
     return rc;
 }
 
-int SaveRla(const char* path, const ImageRecord& record, const int32_t* /*options*/) {
-    const Rgb24Source source(record);
-    if (source.result() != kOk) return source.result();
-    const ImageRecord& image = source.image();
+namespace {
+
+// Writes a 24-bit single picture.
+int WriteRla(const char* path, const ImageRecord& image) {
     const int32_t width = image.header.biWidth;
     const int32_t height = image.header.biHeight;
     // The header holds the last column and row as signed 16-bit numbers.
@@ -227,6 +227,12 @@ int SaveRla(const char* path, const ImageRecord& record, const int32_t* /*option
         return kFileError;
     }
     return kOk;
+}
+
+}  // namespace
+
+int SaveRla(const char* path, const ImageRecord& record, const int32_t* /*options*/) {
+    return SaveAt24Bits(record, [path](const ImageRecord& image) { return WriteRla(path, image); });
 }
 
 }  // namespace pelora
