@@ -102,6 +102,21 @@ void ReleaseRecord(ImageRecord& image) {
     std::memset(&image, 0, sizeof image);
 }
 
+void DropPictures(ImageRecord& image) {
+    for (FrameRecord* frame = image.firstFrame; frame != nullptr;) {
+        FrameRecord* next = frame->next;
+        FreeFrame(frame);
+        frame = next;
+    }
+    image.firstFrame = nullptr;
+    std::free(image.bits);
+    image.bits = nullptr;
+    std::free(image.sequence);
+    image.sequence = nullptr;
+    image.sequenceLength = 0;
+    if (image.state == Complete) image.state = InfoRead;
+}
+
 FrameRecord* NewFrame() {
     auto* frame = static_cast<FrameRecord*>(std::calloc(1, sizeof(FrameRecord)));
     if (frame == nullptr) return nullptr;

@@ -149,6 +149,10 @@ int SetMasksByDepth(ImageRecord& image, int32_t depth, bool hasAlpha);
 // Releasing an already empty record does nothing.
 void ReleaseRecord(ImageRecord& image);
 
+// What a failed load leaves: the header fields as read, without pixels,
+// frames or sequence; a Complete record goes back to InfoRead.
+void DropPictures(ImageRecord& image);
+
 // A zero-filled frame with index 1 and no transparent colour, or null.
 [[nodiscard]] FrameRecord* NewFrame();
 void FreeFrame(FrameRecord* frame);

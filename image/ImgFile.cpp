@@ -24,23 +24,6 @@ int Guarded(Call call) {
     }
 }
 
-// After a failed load the record keeps the header fields it read, without
-// pixels, whatever the loader left behind.
-void DropPixels(ImageRecord& image) {
-    for (FrameRecord* frame = image.firstFrame; frame != nullptr;) {
-        FrameRecord* next = frame->next;
-        FreeFrame(frame);
-        frame = next;
-    }
-    image.firstFrame = nullptr;
-    std::free(image.bits);
-    image.bits = nullptr;
-    std::free(image.sequence);
-    image.sequence = nullptr;
-    image.sequenceLength = 0;
-    if (image.state == Complete) image.state = InfoRead;
-}
-
 bool IsPackedDepth(int depth) {
     return depth == 2 || depth == 3 || (depth > 4 && depth < 8);
 }
@@ -138,7 +121,7 @@ int CImgFile::Load(const char* filePath, int formatCode) {
 
     int result = Guarded([&] { return codec.load(filePath, image, option); });
     if (result != kOk) {
-        DropPixels(image);
+        DropPictures(image);  // whatever the loader left behind
         return result;
     }
     loadedBitCount = sourceBitCount = image.header.biBitCount;
@@ -147,7 +130,7 @@ int CImgFile::Load(const char* filePath, int formatCode) {
          frame = frame->next) {
         result = NormalisePicture(frame->header, frame->bits);
     }
-    if (result != kOk) DropPixels(image);
+    if (result != kOk) DropPictures(image);
     return result;
 }
 

@@ -242,22 +242,6 @@ private:
     size_t pixelBytes_ = 0;
 };
 
-void DropPictures(ImageRecord& image) {
-    FrameRecord* frame = image.firstFrame;
-    while (frame != nullptr) {
-        FrameRecord* next = frame->next;
-        FreeFrame(frame);
-        frame = next;
-    }
-    image.firstFrame = nullptr;
-    std::free(image.bits);
-    image.bits = nullptr;
-    std::free(image.sequence);
-    image.sequence = nullptr;
-    image.sequenceLength = 0;
-    if (image.state == Complete) image.state = InfoRead;
-}
-
 int Decode(const uint8_t* data, size_t size, ImageRecord& image) {
     if (size < kMinimumFileSize) return kWrongFormat;
     if (!IdIs(data, "RIFF") || !IdIs(data + 8, "ACON")) return kWrongFormat;

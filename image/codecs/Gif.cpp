@@ -401,22 +401,10 @@ int BitsOf(const ImageBlock& block, const Scan& scan) {
     return scan.global.rgb != nullptr ? scan.global.bits : 1;
 }
 
-void DropPictures(ImageRecord& image) {
-    FrameRecord* frame = image.firstFrame;
-    while (frame != nullptr) {
-        FrameRecord* next = frame->next;
-        FreeFrame(frame);
-        frame = next;
-    }
-    image.firstFrame = nullptr;
-    std::free(image.bits);
-    image.bits = nullptr;
-    std::free(image.sequence);
-    image.sequence = nullptr;
-    image.sequenceLength = 0;
+void DropGifPictures(ImageRecord& image) {
+    DropPictures(image);
     image.header.biClrUsed = 0;
     image.imageCount = 0;
-    if (image.state == Complete) image.state = InfoRead;
 }
 
 bool FinishStill(ImageRecord& image) {
@@ -527,7 +515,7 @@ int DecodeGif(const uint8_t* data, size_t size, ImageRecord& image) {
     } catch (...) {
         result = kOtherFailure;
     }
-    if (result != kOk) DropPictures(image);
+    if (result != kOk) DropGifPictures(image);
     return result;
 }
 

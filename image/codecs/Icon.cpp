@@ -106,19 +106,6 @@ int DecodeDirectory(const uint8_t* data, size_t size, int fileType, ImageRecord&
     return kOk;
 }
 
-void DropPictures(ImageRecord& image) {
-    FrameRecord* frame = image.firstFrame;
-    while (frame != nullptr) {
-        FrameRecord* next = frame->next;
-        FreeFrame(frame);
-        frame = next;
-    }
-    image.firstFrame = nullptr;
-    std::free(image.bits);
-    image.bits = nullptr;
-    if (image.state == Complete) image.state = InfoRead;
-}
-
 int LoadIconFile(const char* path, ImageRecord& image, int fileType) {
     std::vector<uint8_t> bytes;
     const int read = ReadWholeFile(path, bytes);

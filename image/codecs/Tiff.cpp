@@ -210,18 +210,6 @@ int ReadPages(TIFF* tif, ImageRecord& image) {
     return kOk;
 }
 
-void DropPixels(ImageRecord& image) {
-    for (FrameRecord* frame = image.firstFrame; frame != nullptr;) {
-        FrameRecord* next = frame->next;
-        FreeFrame(frame);
-        frame = next;
-    }
-    image.firstFrame = nullptr;
-    std::free(image.bits);
-    image.bits = nullptr;
-    if (image.state == Complete) image.state = InfoRead;
-}
-
 // libtiff writes into memory; the bytes reach the disk through a safe output
 // file only when the whole file was made.
 struct MemoryStream {
@@ -335,7 +323,7 @@ int LoadTiff(const char* path, ImageRecord& image, int /*option*/) {
     } catch (...) {
         result = kOtherFailure;
     }
-    if (result != kOk) DropPixels(image);
+    if (result != kOk) DropPictures(image);
     return result;
 }
 
