@@ -305,7 +305,7 @@ uint32_t ThumbStore::addAfter(uint32_t tail, const ThumbInfo& info, const std::s
 
 uint32_t ThumbStore::append(bool intoNode, uint32_t at, const ThumbInfo& info,
                             const std::string& name, const ImageRecord& thumb) {
-    if (!isOpen() || name.empty() || name.size() >= UINT16_MAX ||
+    if (!isOpen() || at == 0 || name.empty() || name.size() >= UINT16_MAX ||
         name.find('\0') != std::string::npos) {
         return 0;
     }
