@@ -160,6 +160,7 @@ FolderLookup ThumbStore::findFolder(const std::string& folderPath) {
 
     DatabaseLockGuard guard(lock_);
     const uint64_t size = SizeOf(ddf_);
+    if (size < kThumbHeaderSize) return result;  // cut short since it was opened
     uint32_t parent = 0;
     uint32_t list = size >= kThumbHeaderSize + kNodeSize ? kThumbHeaderSize : 0;
     size_t level = 0;
@@ -311,6 +312,7 @@ uint32_t ThumbStore::append(bool intoNode, uint32_t at, const ThumbInfo& info,
     }
     DatabaseLockGuard guard(lock_);
     const uint64_t recordsSize = SizeOf(dff_);
+    if (recordsSize < kThumbHeaderSize || SizeOf(fileno(dtf_)) < kThumbHeaderSize) return 0;
 
     // Where the new record gets linked: the node's firstFile, or the next of
     // the chain's real last record (another writer may have added behind

@@ -354,5 +354,20 @@ TEST(ThumbStoreTest, ShortFilesGetTheirHeaderCompleted) {
     EXPECT_EQ(store.findFolder("/p/").node, 32u);
 }
 
+TEST(ThumbStoreTest, FilesCutShortWhileOpenTakeNothing) {
+    ScratchDir dir;
+    ThumbStore store;
+    ASSERT_TRUE(store.open(dir.path().string()));
+    const FolderLookup folder = store.findFolder("/p/");
+    for (const char* name : {"image.dff", "image.dtf"}) {
+        std::filesystem::resize_file(dir.file(name), 0);
+    }
+    SmallThumb thumb;
+    EXPECT_EQ(store.addFirst(folder.node, InfoFor(1), "a", thumb.image), 0u);
+    for (const char* name : {"image.dff", "image.dtf"}) {
+        EXPECT_TRUE(ReadBytes(dir.file(name)).empty()) << name;
+    }
+}
+
 }  // namespace
 }  // namespace pelora
