@@ -8,6 +8,7 @@
 // jpeg/ folder of the shared corpus script); otherwise 200 files are written
 // with our JPEG saver (quality 90, eight different pictures).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -92,11 +93,19 @@ void RunPass(ThumbStore& store, int jobs, PassCounts& counts) {
     for (std::thread& thread : threads) thread.join();
 }
 
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 std::string DatabaseFolder(const char* name) { return ScratchFolder() + "/" + name; }
 
 void BM_ThumbsColdPass(benchmark::State& state) {
     const int jobs = int(state.range(0));
     const size_t files = Photos().size();
+    double cpuSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(DatabaseFolder("cold-db"));
@@ -104,10 +113,15 @@ void BM_ThumbsColdPass(benchmark::State& state) {
         if (!store.open(DatabaseFolder("cold-db"))) state.SkipWithError("cannot open the database");
         PassCounts counts;
         state.ResumeTiming();
+        const double cpuStart = ProcessCpuSeconds();
         RunPass(store, jobs, counts);
+        cpuSeconds += ProcessCpuSeconds() - cpuStart;
         if (counts.made != int(files)) state.SkipWithError("not every thumbnail was made");
     }
     state.SetItemsProcessed(int64_t(state.iterations() * files));
+    // CPU of all threads per thumbnail: shows whether jobs scale when the
+    // machine is shared and wall-clock figures cannot.
+    state.counters["cpu_ms_per_thumb"] = cpuSeconds * 1000 / double(state.iterations() * files);
 }
 BENCHMARK(BM_ThumbsColdPass)->Arg(1)->Arg(2)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -161,11 +175,13 @@ void BM_PngCacheRead(benchmark::State& state) {
 }
 BENCHMARK(BM_PngCacheRead)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Times one shell command per iteration.
+// Times one shell command per iteration (wall clock, start-up included).
 void TimeCommand(benchmark::State& state, const std::string& command) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError(("failed: " + command.substr(0, command.find(' ', 40))).c_str());
+        }
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
@@ -204,7 +220,7 @@ void BM_PillowDraftThumbnail(benchmark::State& state) {
             file);
         std::fclose(file);
     }
-    TimeCommand(state, "python3 '" + script + "' '" + out + "'" + QuotedPhotos());
+    TimeCommand(state, "/usr/bin/python3 '" + script + "' '" + out + "'" + QuotedPhotos());
 }
 BENCHMARK(BM_PillowDraftThumbnail)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
