@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -194,13 +195,15 @@ TEST(ThumbStoreTest, OverlongComponentStoresNothing) {
 TEST(ThumbStoreTest, InstancesNeverInterleaveInsideAnOperation) {
     ScratchDir dir;
     constexpr int kWriters = 4;
-    constexpr int kEach = 25;
+    constexpr int kEach = 100;
+    std::atomic<int> ready{0};
     std::vector<std::thread> writers;
     for (int w = 0; w < kWriters; ++w) {
-        writers.emplace_back([&dir, w] {
+        writers.emplace_back([&dir, &ready, w] {
             ThumbStore store;  // its own descriptors: the file lock must hold
             if (!store.open(dir.path().string())) return;
             SmallThumb thumb;
+            for (++ready; ready < kWriters;) std::this_thread::yield();
             for (int i = 0; i < kEach; ++i) {
                 const FolderLookup folder = store.findFolder(i % 2 ? "/odd/" : "/even/");
                 const std::string name = std::to_string(w) + "-" + std::to_string(i);
