@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes one loader for a while: fuzz/run.sh FORMAT SECONDS
+# Fuzzes one loader for a while: fuzz/run.sh FORMAT SECONDS (FORMAT thumbs:
+# the thumbnail database)
 # FORMAT is an extension (bmp, gif, ...) or a format code. The seed corpus is
 # every file of that extension in the shared corpus; findings land in
 # fuzz/findings/<code>/ and belong, once fixed, in fuzz/regressions/<code>/.
@@ -8,6 +9,23 @@ cd "$(dirname "$0")/.."
 format=${1:?usage: fuzz/run.sh FORMAT SECONDS}
 seconds=${2:-600}
 shared=${PELORA_SHARED_DIR:-../shared}
+
+if [ "$format" = thumbs ]; then
+  # The thumbnail database: each input is the three database files.
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPELORA_FUZZ=ON -DPELORA_SANITIZE=ON >/dev/null
+  cmake --build build-fuzz --target pelora_fuzz_thumbs
+  seeds=fuzz/corpus-work/thumbs
+  findings=fuzz/findings/thumbs
+  mkdir -p "$seeds" "$findings"
+  cp -n fuzz/seeds/thumbs/* "$seeds/" 2>/dev/null || true
+  if [ -d fuzz/regressions/thumbs ]; then cp -n fuzz/regressions/thumbs/* "$seeds/" 2>/dev/null || true; fi
+  echo "fuzzing the thumbnail database for $seconds s with $(ls "$seeds" | wc -l) seeds"
+  ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 \
+    build-fuzz/fuzz/pelora_fuzz_thumbs "$seeds" -max_total_time="$seconds" -rss_limit_mb=2048 \
+    -timeout=10 -artifact_prefix="$findings/" -print_final_stats=1 2>&1 | tail -n 25
+  exit 0
+fi
 
 declare -A codes=([bmp]=1 [gif]=2 [jpg]=3 [png]=4 [ico]=5 [tif]=6 [tga]=7 [pcx]=8 [wmf]=10
                   [cur]=13 [psd]=14 [ras]=15 [sgi]=16 [pict]=18 [pcd]=19 [rla]=20 [ani]=22

@@ -12,6 +12,8 @@ packages=(
   qt6-base-dev libgl-dev
   # tests, benchmarks and fuzzing
   libgtest-dev libbenchmark-dev clang libclang-rt-dev
+  # reference thumbnailers the thumbnail benchmark compares with
+  libvips-tools python3-pil
   # independent encoders and decoders the tests compare with
   imagemagick netpbm libtiff-tools libjpeg-turbo-progs
   # the viewer's test under a virtual X server

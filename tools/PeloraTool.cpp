@@ -12,6 +12,7 @@
 #include "image/ImgFile.h"
 #include "image/ResultCode.h"
 #include "tools/ImageOperations.h"
+#include "tools/ThumbsCommand.h"
 
 namespace {
 
@@ -43,6 +44,15 @@ const char kHelp[] =
     "        --flip             top to bottom\n"
     "        --adjust M,A,B,C   colour model M (rgb, cmyk, hsi or hls) shifted\n"
     "                           by the three values A, B, C\n"
+    "  pelora-tool thumbs DIR [-r] [--jobs N] [--db DIR]\n"
+    "      Makes the thumbnail of every image in DIR (and below it with -r) that\n"
+    "      the thumbnail database does not hold yet, with N decode threads\n"
+    "      (default: one per core), then prints the hits, made, failed counts\n"
+    "      and the time. --db gives the database folder (default: iData beside\n"
+    "      the program, or the user's data folder when that is not writable).\n"
+    "  pelora-tool thumbs --check [--db DIR]\n"
+    "      Walks the whole thumbnail database and decodes every thumbnail;\n"
+    "      exit status 2 when anything is damaged.\n"
     "  pelora-tool --help\n"
     "\n"
     "Exit status: 0 on success, else the result code of the failing step:\n"
@@ -194,5 +204,6 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     if (command == "info") return Info(args);
     if (command == "convert") return Convert(args);
+    if (command == "thumbs") return pelora::tool::Thumbs(args);
     return UsageError("unknown command");
 }
