@@ -9,6 +9,9 @@
 #include <string>
 
 #include "image/ImgFile.h"
+#ifdef PELORA_HAVE_METAFILE
+#include "image/codecs/Metafile.h"
+#endif
 
 namespace {
 
@@ -23,6 +26,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_path = std::string(folder) + "/pelora-fuzz-" + std::to_string(getpid());
     // Keep what one input may ask for well inside the fuzzer's memory limit.
     pelora::SetPixelMemoryLimit(size_t{256} << 20);
+#ifdef PELORA_HAVE_METAFILE
+    pelora::RegisterMetafileCodecs();
+#endif
     return 0;
 }
 
