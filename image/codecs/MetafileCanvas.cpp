@@ -165,7 +165,8 @@ void MetafileCanvas::paintStroke(const QPainterPath& device) {
     const uint32_t cap = pen.style & 0xF00, join = pen.style & 0xF000;
     qpen.setCapStyle(cap == 0x100 ? Qt::SquareCap : cap == 0x200 ? Qt::FlatCap : Qt::RoundCap);
     qpen.setJoinStyle(join == 0x1000 ? Qt::BevelJoin : join == 0x2000 ? Qt::MiterJoin : Qt::RoundJoin);
-    painter_.strokePath(device, qpen);
+    // Lines run through pixel centres, as the device draws them.
+    painter_.strokePath(device.translated(0.5, 0.5), qpen);
 }
 
 void MetafileCanvas::draw(const QPainterPath& logical, bool fill, bool stroke) {

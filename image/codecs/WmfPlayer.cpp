@@ -35,12 +35,13 @@ private:
     size_t words_;
 };
 
-QString AnsiText(const uint8_t* bytes, size_t count, uint8_t charset) {
+QString AnsiText(const uint8_t* bytes, size_t count, const LogFont& font) {
+    const bool symbol = font.charset == 2 || font.face.compare(u"Symbol", Qt::CaseInsensitive) == 0;
     QString text;
     text.reserve(qsizetype(count));
     for (size_t i = 0; i < count; ++i) {
         const uint8_t c = bytes[i];
-        if (charset == 2 && c >= 0x41 && c <= 0x7A) {
+        if (symbol && c >= 0x41 && c <= 0x7A) {
             // Symbol font letters are Greek letters.
             static const char16_t kGreek[] =
                 u"ΑΒΧΔΕΦΓΗΙϑΚΛΜΝΟΠΘΡΣΤΥςΩΞΨΖ[∴]⊥_‾αβχδεφγηιϕκλμνοπθρστυϖωξψζ";
@@ -246,7 +247,7 @@ void WmfPlayer::record(uint16_t function, const Params& p) {
             const size_t count = size_t(std::max<int16_t>(p.s(0), 0));
             const size_t words = (count + 1) / 2;
             if (!p.has(1 + words + 2)) break;
-            canvas_.text(p.pointYx(1 + words), AnsiText(p.bytes(1), count, dc.font.charset), {},
+            canvas_.text(p.pointYx(1 + words), AnsiText(p.bytes(1), count, dc.font), {},
                          0, std::nullopt);
             break;
         }
@@ -260,7 +261,7 @@ void WmfPlayer::record(uint16_t function, const Params& p) {
                 next = 8;
             }
             if (!p.has(next + (count + 1) / 2)) break;
-            const QString text = AnsiText(p.bytes(next), count, dc.font.charset);
+            const QString text = AnsiText(p.bytes(next), count, dc.font);
             std::vector<double> dx;
             const size_t dxWord = next + (count + 1) / 2;
             if (p.has(dxWord + count)) {
