@@ -213,15 +213,28 @@ TEST(MetafileTest, PillowDrawingsMatchTheirReferences) {
         MeanError(picture, test::CorpusPath("pillow/wmf-emf/drawing_emf_ref_72_144.png").string());
     EXPECT_LT(emfError, 5.0);
 
-    const auto wmf = test::ReadBytes(test::CorpusPath("pillow/wmf-emf/drawing.wmf").string());
-    QImage wmfPicture(82, 82, QImage::Format_RGB32);
-    wmfPicture.fill(Qt::white);
-    metafile::PlayWmf(wmf.data() + 40, wmf.size() - 40, wmfPicture);
-    const double wmfError =
-        MeanError(wmfPicture, test::CorpusPath("pillow/wmf-emf/drawing_wmf_ref.png").string());
-    RecordProperty("emf_mean_error", std::to_string(emfError));
-    RecordProperty("wmf_mean_error", std::to_string(wmfError));
-    std::printf("mean error: emf %.2f, wmf %.2f\n", emfError, wmfError);
+    std::printf("mean error against drawing_emf_ref_72_144.png: %.2f\n", emfError);
+}
+
+TEST(MetafileTest, StretchedBitmapAndRecordPastTheEnd) {
+    // A 2 x 1 bitmap (blue, red) stretched over the 100 x 100 window, then a
+    // record whose size runs past the file: playing stops, the picture stays.
+    std::vector<uint8_t> dib;
+    for (uint32_t v : {40u, 2u, 1u}) Put32(dib, v);
+    Put16(dib, 1);
+    Put16(dib, 24);
+    for (int i = 0; i < 6; ++i) Put32(dib, 0);
+    for (uint8_t b : {255, 0, 0, 0, 0, 255, 0, 0}) dib.push_back(b);
+    std::vector<int16_t> params = {0x0020, 0x00CC, 0, 1, 2, 0, 0, 100, 100, 0, 0};
+    for (size_t i = 0; i < dib.size(); i += 2) params.push_back(int16_t(dib[i] | dib[i + 1] << 8));
+    std::vector<uint8_t> file = BuildWmf({{0x020C, {100, 100}}, {0x0F43, params}}, 96, 100, 100);
+    file.resize(file.size() - 6);  // drop the end record...
+    Put32(file, 5000);             // ...for one far longer than the file
+    Put16(file, 0x041B);
+    CImgFile image;
+    ASSERT_EQ(Load(file, 10, image), 0);
+    EXPECT_EQ(test::PixelAt(image.image, 20, 50) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(test::PixelAt(image.image, 80, 50) & 0xFFFFFF, 0xFF0000u);
 }
 
 TEST(MetafileTest, CorpusMetafilesLoad) {
