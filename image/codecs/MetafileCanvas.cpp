@@ -297,7 +297,11 @@ QFont MetafileCanvas::makeFont(double& pixelHeight) const {
     const QTransform t = toDevice();
     double height = std::fabs(double(lf.height)) * ScaleOf(t, true);
     if (lf.height == 0) height = 16;
-    QFont font(lf.face.isEmpty() ? QStringLiteral("Sans Serif") : lf.face);
+    // Symbol text arrives as Unicode Greek; a symbol-encoded font would not show it.
+    const bool symbol = lf.charset == 2 || lf.face.compare(u"Symbol", Qt::CaseInsensitive) == 0;
+    QFont font(lf.face.isEmpty() ? QStringLiteral("Sans Serif")
+               : symbol          ? QStringLiteral("Serif")
+                                 : lf.face);
     font.setPixelSize(std::clamp(int(std::lround(height)), 1, 4000));
     if (lf.height > 0) {
         // A positive height is the cell height: ascent plus descent.
