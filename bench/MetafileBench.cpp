@@ -1,5 +1,6 @@
-// Playing the libUEMF test pictures (nearly every record type, 1122 x 794 at
-// the reference screen) beside ImageMagick reading the same WMF.
+// Playing libwmf's clip-art van and the libUEMF test picture (nearly every
+// EMF record type) beside ImageMagick (libwmf) reading the same van. The
+// ImageMagick figure includes starting the process and uses its own density.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -11,7 +12,7 @@
 namespace pelora::bench {
 namespace {
 
-const std::string kWmf = std::string(PELORA_CORPUS_DIR) + "/libuemf/test_libuemf_ref.wmf";
+const std::string kWmf = std::string(PELORA_CORPUS_DIR) + "/libwmf/examples/2doorvan.wmf";
 const std::string kEmf = std::string(PELORA_CORPUS_DIR) + "/libuemf/test_libuemf_ref.emf";
 
 void LoadLoop(benchmark::State& state, const std::string& path, int code) {
@@ -33,7 +34,10 @@ void LoadLoop(benchmark::State& state, const std::string& path, int code) {
 void BM_LoadWmf(benchmark::State& state) { LoadLoop(state, kWmf, 10); }
 void BM_LoadEmf(benchmark::State& state) { LoadLoop(state, kEmf, 25); }
 void BM_ImageMagickWmf(benchmark::State& state) {
-    TimeImageMagickDecode(state, kWmf, 1122 * 794 / 1e6);
+    RegisterMetafileCodecs();
+    CImgFile probe;
+    if (probe.Load(kWmf.c_str(), 10) != 0) state.SkipWithError("load failed");
+    TimeImageMagickDecode(state, kWmf, probe.image.header.biWidth * probe.image.header.biHeight / 1e6);
 }
 BENCHMARK(BM_LoadWmf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadEmf)->Unit(benchmark::kMillisecond);
