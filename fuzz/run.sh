@@ -32,6 +32,5 @@ if [ -d "fuzz/regressions/$code" ]; then cp -n fuzz/regressions/$code/* "$seeds/
 
 echo "fuzzing format $code for $seconds s with $(ls "$seeds" | wc -l) seeds"
 PELORA_FUZZ_FORMAT=$code ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 \
-  LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
   build-fuzz/fuzz/pelora_fuzz_load "$seeds" -max_total_time="$seconds" -rss_limit_mb=2048 \
   -timeout=10 -artifact_prefix="$findings/" -print_final_stats=1 2>&1 | tail -n 25

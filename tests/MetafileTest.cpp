@@ -16,6 +16,10 @@
 #include "tests/support/PngReference.h"
 #include "tests/support/TestFiles.h"
 
+// Font lookups for metafile text leak inside fontconfig (a system library,
+// not ours); the leak checker leaves those alone.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace pelora {
 namespace {
 
