@@ -57,7 +57,12 @@ private:
 
 constexpr uint32_t kStockBit = 0x80000000u;
 
+// The transform at `at`; one with a value that is not a finite number (or
+// absurdly large) reads as the identity.
 QTransform ReadXform(const Record& r, size_t at) {
+    for (size_t i = 0; i < 6; ++i) {
+        if (!(std::fabs(r.f(at + 4 * i)) < 1e9f)) return QTransform();
+    }
     return QTransform(r.f(at), r.f(at + 4), r.f(at + 8), r.f(at + 12), r.f(at + 16), r.f(at + 20));
 }
 
