@@ -57,12 +57,16 @@ private:
 
 constexpr uint32_t kStockBit = 0x80000000u;
 
-// The transform at `at`; one with a value that is not a finite number (or
-// absurdly large) reads as the identity.
-QTransform ReadXform(const Record& r, size_t at) {
+// Whether the transform at `at` holds only finite, sane numbers; a record
+// with any other is ignored.
+bool UsableXform(const Record& r, size_t at) {
     for (size_t i = 0; i < 6; ++i) {
-        if (!(std::fabs(r.f(at + 4 * i)) < 1e9f)) return QTransform();
+        if (!(std::fabs(r.f(at + 4 * i)) < 1e9f)) return false;
     }
+    return true;
+}
+
+QTransform ReadXform(const Record& r, size_t at) {
     return QTransform(r.f(at), r.f(at + 4), r.f(at + 8), r.f(at + 12), r.f(at + 16), r.f(at + 20));
 }
 
@@ -218,8 +222,11 @@ void EmfPlayer::record(uint32_t type, const Record& r) {
         }
         case 33: canvas_.save(); break;
         case 34: canvas_.restore(r.s(8)); break;
-        case 35: dc.world = ReadXform(r, 8); break;
+        case 35:
+            if (UsableXform(r, 8)) dc.world = ReadXform(r, 8);
+            break;
         case 36: {
+            if (!UsableXform(r, 8)) break;
             const QTransform x = ReadXform(r, 8);
             switch (r.u(32)) {
                 case 1: dc.world = QTransform(); break;
