@@ -29,10 +29,10 @@ void EnsureGuiApplication() {
     static std::once_flag once;
     std::call_once(once, [] {
         if (QCoreApplication::instance() != nullptr) return;
-        if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "pelora";
-        static char* argv[] = {name, nullptr};
+        // Offscreen whatever QT_QPA_PLATFORM says: there may be no display.
+        static int argc = 3;
+        static char name[] = "pelora", option[] = "-platform", platform[] = "offscreen";
+        static char* argv[] = {name, option, platform, nullptr};
         new QGuiApplication(argc, argv);
     });
 }
