@@ -9,6 +9,15 @@
 #include <string>
 
 #include "image/ImgFile.h"
+#ifdef PELORA_HAVE_METAFILE
+#include "image/codecs/Metafile.h"
+#endif
+
+#ifdef PELORA_HAVE_METAFILE
+// Font lookups for metafile text leak inside fontconfig (a system library,
+// not ours); the leak checker leaves those alone.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
 
 namespace {
 
@@ -23,6 +32,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_path = std::string(folder) + "/pelora-fuzz-" + std::to_string(getpid());
     // Keep what one input may ask for well inside the fuzzer's memory limit.
     pelora::SetPixelMemoryLimit(size_t{256} << 20);
+#ifdef PELORA_HAVE_METAFILE
+    pelora::RegisterMetafileCodecs();
+#endif
     return 0;
 }
 

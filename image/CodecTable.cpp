@@ -56,6 +56,7 @@ constexpr std::array kCodecs{
 
 constexpr int kLastCode = 32;
 Codec g_overrides[kLastCode + 1] = {};
+Codec g_registered[kLastCode + 1] = {};
 
 uint16_t CanonicalCode(int code) {
     switch (code) {
@@ -79,7 +80,12 @@ Codec CodecFor(int formatCode) {
     for (const CodecRow& row : kCodecs) {
         if (row.code == code) return row.codec;
     }
+    if (code <= kLastCode) return g_registered[code];
     return {};
+}
+
+void RegisterCodec(int formatCode, Codec codec) {
+    if (formatCode > 0 && formatCode <= kLastCode) g_registered[formatCode] = codec;
 }
 
 void OverrideCodecForTesting(int formatCode, Codec codec) {

@@ -21,6 +21,10 @@ struct Codec {
 // The codec of a format code; both members null for codes without one.
 [[nodiscard]] Codec CodecFor(int formatCode);
 
+// Adds the codec of a code that lives outside this library (the metafile
+// codec links Qt, which this layer does not). Call before loading starts.
+void RegisterCodec(int formatCode, Codec codec);
+
 // Tests put a codec of their own in place of a code's; an empty Codec{}
 // restores the table's.
 void OverrideCodecForTesting(int formatCode, Codec codec);

@@ -10,6 +10,8 @@ packages=(
   libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev
   # user interface
   qt6-base-dev libgl-dev
+  # metafile text drawn without a display: the offscreen platform and fonts
+  qt6-qpa-plugins fonts-dejavu-core
   # tests, benchmarks and fuzzing
   libgtest-dev libbenchmark-dev clang libclang-rt-dev
   # reference thumbnailers the thumbnail benchmark compares with

@@ -13,6 +13,9 @@
 #include "image/ResultCode.h"
 #include "tools/ImageOperations.h"
 #include "tools/ThumbsCommand.h"
+#ifdef PELORA_HAVE_METAFILE
+#include "image/codecs/Metafile.h"
+#endif
 
 namespace {
 
@@ -194,6 +197,9 @@ int Convert(const std::vector<std::string_view>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef PELORA_HAVE_METAFILE
+    pelora::RegisterMetafileCodecs();
+#endif
     std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.empty()) return UsageError("no command given");
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {

@@ -1,12 +1,14 @@
 // pelora: the image viewer. `pelora [PATH]` opens the viewer on PATH.
 #include <QApplication>
 
+#include "image/codecs/Metafile.h"
 #include "viewer/PeloraApp.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setOrganizationName("Pelora");
     QApplication::setApplicationName("Pelora 2.0");
+    pelora::RegisterMetafileCodecs();
     pelora::CPeloraApp app(std::make_unique<pelora::Settings>());
     app.start(QApplication::arguments());
     return QApplication::exec();

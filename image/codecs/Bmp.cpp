@@ -237,6 +237,54 @@ bool NeedsBitFields(const ImageRecord& image, int depth) {
 
 }  // namespace
 
+int DecodeDib(const uint8_t* info, size_t infoSize, const uint8_t* pixels, size_t pixelsSize,
+              ImageRecord& image) {
+    if (info == nullptr || infoSize < 4) return kDamaged;
+    const std::vector<uint8_t> block(info, info + infoSize);
+    const bool core = LoadLE32(&block[0]) == kCoreHeaderSize;
+    uint32_t fileCompression = kBiRgb;
+    int rc = core ? ReadCoreHeader(block, image) : ReadWindowsHeader(block, image, fileCompression);
+    if (rc != kOk) return rc;
+    image.header.biSize = kInfoHeaderSize;
+    image.header.biPlanes = 1;
+    image.kind = Raster;
+    if (image.header.biBitCount <= 8) {
+        image.header.biClrUsed = 1u << image.header.biBitCount;
+        rc = core ? ReadCorePalette(block, image) : ReadWindowsPalette(block, image);
+        if (rc != kOk) return rc;
+    } else {
+        image.header.biClrUsed = 0;
+    }
+    const int32_t width = image.header.biWidth;
+    const int32_t height = image.header.biHeight;
+    const int32_t stride = RowStride(width, image.header.biBitCount);
+    const bool runLength =
+        image.compression == kCompressionRle8 || image.compression == kCompressionRle4;
+    if (!runLength && (pixels == nullptr || int64_t(pixelsSize) < int64_t{stride} * height)) {
+        return kDamaged;
+    }
+    image.imageCount = 1;
+    image.firstFrame = nullptr;
+    image.bits = AllocatePixels(width, height, image.header.biBitCount);
+    if (image.bits == nullptr) return kNoMemory;
+    if (runLength) {
+        if (pixels != nullptr) {
+            DecodeBmpRunLength(pixels, pixelsSize, image.compression == kCompressionRle4,
+                               image.bits, width, height, stride);
+        }
+    } else if (image.bottomUp) {
+        std::memcpy(image.bits, pixels, size_t(stride) * size_t(height));
+    } else {
+        for (int32_t row = 0; row < height; ++row) {
+            std::memcpy(image.bits + size_t(height - 1 - row) * size_t(stride),
+                        pixels + size_t(row) * size_t(stride), size_t(stride));
+        }
+    }
+    image.bottomUp = 1;
+    image.state = Complete;
+    return kOk;
+}
+
 void DecodeBmpRunLength(const uint8_t* data, size_t size, bool fourBit, uint8_t* bits,
                         int32_t width, int32_t height, int32_t stride) {
     int64_t x = 0;

@@ -17,4 +17,10 @@ namespace pelora {
 void DecodeBmpRunLength(const uint8_t* data, size_t size, bool fourBit, uint8_t* bits,
                         int32_t width, int32_t height, int32_t stride);
 
+// Decodes a bitmap held in memory (as metafiles carry them): `info` is the
+// info or core header with its masks and colour table, `pixels` the rows.
+// Fills image as LoadBmp does, `state` Complete; damaged input gives 2 or 3.
+[[nodiscard]] int DecodeDib(const uint8_t* info, size_t infoSize, const uint8_t* pixels,
+                            size_t pixelsSize, ImageRecord& image);
+
 }  // namespace pelora

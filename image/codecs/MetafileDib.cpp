@@ -1,0 +1,49 @@
+#include <vector>
+
+#include "image/ByteReader.h"
+#include "image/ImageRecord.h"
+#include "image/PixelRows.h"
+#include "image/codecs/Bmp.h"
+#include "image/codecs/MetafilePlayers.h"
+
+namespace pelora::metafile {
+
+size_t PackedDibInfoSize(const uint8_t* dib, size_t size) {
+    if (size < 12) return 0;
+    const uint32_t headerSize = LoadLE32(dib);
+    if (headerSize == 12) {
+        const uint16_t depth = LoadLE16(dib + 10);
+        return depth <= 8 ? 12 + 3 * (size_t{1} << depth) : 12;
+    }
+    if (headerSize < 40 || headerSize > size) return 0;
+    const uint16_t depth = LoadLE16(dib + 14);
+    const uint32_t compression = LoadLE32(dib + 16);
+    uint32_t colours = LoadLE32(dib + 32);
+    if (depth <= 8 && (colours == 0 || colours > (1u << depth))) colours = 1u << depth;
+    if (depth > 8 && colours > 256) return 0;
+    size_t length = headerSize + 4 * size_t{colours};
+    if (headerSize == 40 && compression == 3) length += 12;
+    return length <= size ? length : 0;
+}
+
+QImage DibToImage(const uint8_t* info, size_t infoSize, const uint8_t* bits, size_t bitsSize) {
+    ImageRecord record{};
+    QImage image;
+    if (DecodeDib(info, infoSize, bits, bitsSize, record) == 0) {
+        RowDecoder rows(ViewOf(record));
+        const int32_t width = record.header.biWidth, height = record.header.biHeight;
+        if (rows.ok() && width > 0 && height > 0 && int64_t{width} * height <= (int64_t{1} << 26)) {
+            const bool alpha = record.alphaMask != 0;
+            image = QImage(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            if (!image.isNull()) {
+                for (int32_t row = 0; row < height; ++row) {
+                    rows.toBgra(row, reinterpret_cast<uint32_t*>(image.scanLine(height - 1 - row)));
+                }
+            }
+        }
+    }
+    ReleaseRecord(record);
+    return image;
+}
+
+}  // namespace pelora::metafile
