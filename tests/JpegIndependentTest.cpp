@@ -42,8 +42,10 @@ int WorstDifference(const ImageRecord& image, const PnmImage& pnm) {
 }
 
 // djpeg's exit status: 0 clean, 2 after warnings (output complete), 1 failed.
+// At an eighth the loader upsamples chroma plainly (djpeg's -nosmooth).
 int Djpeg(const std::string& path, int divisor, const std::string& out) {
-    const int status = test::RunCommand("djpeg -scale 1/" + std::to_string(divisor) + " -pnm -outfile " +
+    const std::string plain = divisor == 8 ? " -nosmooth" : "";
+    const int status = test::RunCommand("djpeg -scale 1/" + std::to_string(divisor) + plain + " -pnm -outfile " +
                                         test::Quoted(out) + " " + test::Quoted(path) + " 2>/dev/null");
     EXPECT_NE(status, 127) << "djpeg is missing (scripts/setup.sh installs libjpeg-turbo-progs)";
     return status;

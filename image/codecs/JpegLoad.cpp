@@ -107,6 +107,9 @@ int DecodeStream(ImageRecord& image, std::FILE* file, const ScaleRequest* scale)
         image.sourceHeight = int32_t(cinfo.image_height);
         cinfo.scale_num = 1;
         cinfo.scale_denom = DivisorFor(*scale, cinfo);
+        // An eighth is a thumbnail: plain chroma upsampling costs less and
+        // shows no difference at that size.
+        if (cinfo.scale_denom == 8) cinfo.do_fancy_upsampling = FALSE;
     }
     const bool fourComponents = cinfo.num_components == 4;
     if (cinfo.num_components < 3) {
