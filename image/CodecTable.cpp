@@ -5,22 +5,22 @@
 #include "image/FormatCode.h"
 #include "image/codecs/AnimatedCursor.h"
 #include "image/codecs/Bmp.h"
-#include "image/codecs/Tiff.h"
-#include "image/codecs/Pcx.h"
-#include "image/codecs/Pnm.h"
-#include "image/codecs/Tga.h"
-#include "image/codecs/Xbm.h"
 #include "image/codecs/Gif.h"
 #include "image/codecs/Icon.h"
 #include "image/codecs/Jpeg.h"
-#include "image/codecs/Png.h"
+#include "image/codecs/Pcx.h"
 #include "image/codecs/PhotoCd.h"
 #include "image/codecs/Pict.h"
 #include "image/codecs/Pix.h"
-#include "image/codecs/Rla.h"
+#include "image/codecs/Png.h"
+#include "image/codecs/Pnm.h"
 #include "image/codecs/Psd.h"
+#include "image/codecs/Rla.h"
 #include "image/codecs/Sgi.h"
 #include "image/codecs/SunRaster.h"
+#include "image/codecs/Tga.h"
+#include "image/codecs/Tiff.h"
+#include "image/codecs/Xbm.h"
 
 namespace pelora {
 namespace {
@@ -30,28 +30,28 @@ struct CodecRow {
     Codec codec;
 };
 
-// Codes that share another code's codec (21 is BMP without an extension,
+// In format-code order. Codes that share another code's codec (21 is BMP without an extension,
 // 29 to 31 are the PNM family) are resolved before the lookup.
 constexpr std::array kCodecs{
     CodecRow{kFormatBmp, {LoadBmp, SaveBmp}},
+    CodecRow{kFormatGif, {LoadGif, nullptr}},
+    CodecRow{kFormatJpeg, {LoadJpeg, SaveJpeg}},
+    CodecRow{kFormatPng, {LoadPng, SavePng}},
+    CodecRow{kFormatIcon, {LoadIcon, nullptr}},
     CodecRow{kFormatTiff, {LoadTiff, SaveTiff}},
     CodecRow{kFormatTga, {LoadTga, SaveTga}},
     CodecRow{kFormatPcx, {LoadPcx, SavePcx}},
-    CodecRow{kFormatXbm, {LoadXbm, SaveXbm}},
-    CodecRow{kFormatPnm, {LoadPnm, SavePnm}},
-    CodecRow{kFormatGif, {LoadGif, nullptr}},
-    CodecRow{kFormatIcon, {LoadIcon, nullptr}},
     CodecRow{kFormatCursor, {LoadCursor, nullptr}},
-    CodecRow{kFormatAnimatedCursor, {LoadAnimatedCursor, nullptr}},
-    CodecRow{kFormatJpeg, {LoadJpeg, SaveJpeg}},
-    CodecRow{kFormatPng, {LoadPng, SavePng}},
-    CodecRow{kFormatPict, {LoadPict, nullptr}},
-    CodecRow{kFormatPhotoCd, {LoadPhotoCd, nullptr}},
-    CodecRow{kFormatRla, {LoadRla, SaveRla}},
-    CodecRow{kFormatPix, {LoadPix, SavePix}},
     CodecRow{kFormatPsd, {LoadPsd, nullptr}},
     CodecRow{kFormatSunRaster, {LoadSunRaster, SaveSunRaster}},
     CodecRow{kFormatSgi, {LoadSgi, SaveSgi}},
+    CodecRow{kFormatPict, {LoadPict, nullptr}},
+    CodecRow{kFormatPhotoCd, {LoadPhotoCd, nullptr}},
+    CodecRow{kFormatRla, {LoadRla, SaveRla}},
+    CodecRow{kFormatAnimatedCursor, {LoadAnimatedCursor, nullptr}},
+    CodecRow{kFormatXbm, {LoadXbm, SaveXbm}},
+    CodecRow{kFormatPix, {LoadPix, SavePix}},
+    CodecRow{kFormatPnm, {LoadPnm, SavePnm}},
 };
 
 constexpr int kLastCode = 32;
