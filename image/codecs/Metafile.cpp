@@ -187,6 +187,9 @@ int LoadEmf(const char* path, ImageRecord& image, int) {
 }
 
 void RegisterMetafileCodecs() {
+    // Qt wants its application object made on the main thread: do it here,
+    // not on the first load, which may run on a worker thread.
+    EnsureGuiApplication();
     RegisterCodec(kFormatWmf, Codec{LoadWmf, nullptr});
     RegisterCodec(kFormatEmf, Codec{LoadEmf, nullptr});
 }

@@ -14,7 +14,9 @@ namespace pelora {
 [[nodiscard]] int LoadWmf(const char* path, ImageRecord& image, int option);
 [[nodiscard]] int LoadEmf(const char* path, ImageRecord& image, int option);
 
-// Puts LoadWmf and LoadEmf into the codec table.
+// Puts LoadWmf and LoadEmf into the codec table. Call it on the main thread,
+// after the application object (if the program has one) exists: without one
+// it makes an offscreen QGuiApplication for the fonts.
 void RegisterMetafileCodecs();
 
 // The reference screen the picture sizes come from: 96 dots per inch, the
