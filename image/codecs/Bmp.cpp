@@ -346,9 +346,7 @@ void DecodeBmpRunLength(const uint8_t* data, size_t size, bool fourBit, uint8_t*
 int LoadBmp(const char* path, ImageRecord& image, int /*option*/) {
     const int rc = LoadBmpFile(path, image);
     if (rc != kOk) {
-        std::free(image.bits);
-        image.bits = nullptr;
-        if (image.state == Complete) image.state = InfoRead;
+        DropPictures(image);
     }
     return rc;
 }

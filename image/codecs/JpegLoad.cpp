@@ -187,9 +187,7 @@ int DecodeStream(ImageRecord& image, std::FILE* file, const ScaleRequest* scale)
 
 int DropPixels(ImageRecord& image, int result) {
     if (result != kOk) {
-        std::free(image.bits);
-        image.bits = nullptr;
-        if (image.state == Complete) image.state = InfoRead;
+        DropPictures(image);
     }
     return result;
 }

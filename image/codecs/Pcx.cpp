@@ -271,9 +271,7 @@ size_t EncodePcxLine(const uint8_t* line, size_t size, uint8_t* out) {
 int LoadPcx(const char* path, ImageRecord& image, int /*option*/) {
     const int rc = LoadPcxFile(path, image);
     if (rc != kOk) {
-        std::free(image.bits);
-        image.bits = nullptr;
-        if (image.state == Complete) image.state = InfoRead;
+        DropPictures(image);
     }
     return rc;
 }

@@ -121,9 +121,7 @@ uint32_t PhotoCdToRgb(uint8_t luma, uint8_t chroma1, uint8_t chroma2) {
 int LoadPhotoCd(const char* path, ImageRecord& image, int /*option*/) {
     const int rc = LoadPhotoCdFile(path, image);
     if (rc != kOk) {
-        std::free(image.bits);
-        image.bits = nullptr;
-        if (image.state == Complete) image.state = InfoRead;
+        DropPictures(image);
     }
     return rc;
 }

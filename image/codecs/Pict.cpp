@@ -349,9 +349,7 @@ int LoadPictFile(const char* path, ImageRecord& image) {
 int LoadPict(const char* path, ImageRecord& image, int /*option*/) {
     const int rc = LoadPictFile(path, image);
     if (rc != kOk) {
-        std::free(image.bits);
-        image.bits = nullptr;
-        if (image.state == Complete) image.state = InfoRead;
+        DropPictures(image);
     }
     return rc;
 }

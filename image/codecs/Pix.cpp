@@ -83,9 +83,7 @@ void PutPacket(std::vector<uint8_t>& out, uint32_t count, const uint8_t* bgr) {
 int LoadPix(const char* path, ImageRecord& image, int /*option*/) {
     const int rc = LoadPixFile(path, image);
     if (rc != kOk) {
-        std::free(image.bits);
-        image.bits = nullptr;
-        if (image.state == Complete) image.state = InfoRead;
+        DropPictures(image);
     }
     return rc;
 }

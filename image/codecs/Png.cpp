@@ -314,9 +314,7 @@ int LoadPng(const char* path, ImageRecord& image, int /*option*/) {
         std::fclose(file);
     }
     if (result != kOk) {
-        std::free(image.bits);
-        image.bits = nullptr;
-        if (image.state == Complete) image.state = InfoRead;
+        DropPictures(image);
     }
     return result;
 }

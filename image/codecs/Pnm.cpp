@@ -205,9 +205,7 @@ private:
 int LoadPnm(const char* path, ImageRecord& image, int /*option*/) {
     const int rc = LoadPnmFile(path, image);
     if (rc != kOk) {
-        std::free(image.bits);
-        image.bits = nullptr;
-        if (image.state == Complete) image.state = InfoRead;
+        DropPictures(image);
     }
     return rc;
 }

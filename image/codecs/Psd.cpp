@@ -333,9 +333,7 @@ size_t UnpackBitsRow(const uint8_t* data, size_t size, uint8_t* out, size_t outS
 int LoadPsd(const char* path, ImageRecord& image, int /*option*/) {
     const int rc = LoadPsdFile(path, image);
     if (rc != kOk) {
-        std::free(image.bits);
-        image.bits = nullptr;
-        if (image.state == Complete) image.state = InfoRead;
+        DropPictures(image);
     }
     return rc;
 }

@@ -181,9 +181,7 @@ void EncodeRlaChannel(const uint8_t* values, size_t count, size_t step, std::vec
 int LoadRla(const char* path, ImageRecord& image, int /*option*/) {
     const int rc = LoadRlaFile(path, image);
     if (rc != kOk) {
-        std::free(image.bits);
-        image.bits = nullptr;
-        if (image.state == Complete) image.state = InfoRead;
+        DropPictures(image);
     }
     return rc;
 }

@@ -196,9 +196,7 @@ bool DecodeSgiRow(const uint8_t* data, size_t size, uint8_t* out, size_t width) 
 int LoadSgi(const char* path, ImageRecord& image, int /*option*/) {
     const int rc = LoadSgiFile(path, image);
     if (rc != kOk) {
-        std::free(image.bits);
-        image.bits = nullptr;
-        if (image.state == Complete) image.state = InfoRead;
+        DropPictures(image);
     }
     return rc;
 }

@@ -221,9 +221,7 @@ int WriteSunRaster(const char* path, const ImageRecord& image) {
 int LoadSunRaster(const char* path, ImageRecord& image, int /*option*/) {
     const int rc = LoadSunRasterFile(path, image);
     if (rc != kOk) {
-        std::free(image.bits);
-        image.bits = nullptr;
-        if (image.state == Complete) image.state = InfoRead;
+        DropPictures(image);
     }
     return rc;
 }

@@ -219,9 +219,7 @@ int LoadTgaFile(const char* path, ImageRecord& image) {
 int LoadTga(const char* path, ImageRecord& image, int /*option*/) {
     const int rc = LoadTgaFile(path, image);
     if (rc != kOk) {
-        std::free(image.bits);
-        image.bits = nullptr;
-        if (image.state == Complete) image.state = InfoRead;
+        DropPictures(image);
     }
     return rc;
 }

@@ -216,9 +216,7 @@ bool IsDark(const RGBQUAD& c) { return 3u * c.rgbRed + 6u * c.rgbGreen + c.rgbBl
 int LoadXbm(const char* path, ImageRecord& image, int /*option*/) {
     const int rc = LoadXbmFile(path, image);
     if (rc != kOk) {
-        std::free(image.bits);
-        image.bits = nullptr;
-        if (image.state == Complete) image.state = InfoRead;
+        DropPictures(image);
     }
     return rc;
 }
