@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 
+#include "image/ImgFile.h"
 #include "image/codecs/Bmp.h"
 
 namespace pelora::bench {
@@ -82,6 +83,18 @@ std::string PhotoWrittenByImageMagick(const std::string& name, const std::string
     const std::string command =
         "/usr/bin/convert " + bmp + " " + options + " " + format + ":" + file + " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0 ? file : std::string();
+}
+
+void TimeLoads(benchmark::State& state, const std::string& path, double megapixels,
+               int formatCode, int decodeOption) {
+    MegapixelTimer timer(state, megapixels);
+    for (auto _ : state) {
+        auto lap = timer.lap();
+        CImgFile file;
+        file.decodeOption = decodeOption;
+        if (file.Load(path.c_str(), formatCode) != 0) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(file.image.bits);
+    }
 }
 
 }  // namespace pelora::bench

@@ -75,4 +75,10 @@ private:
     long laps_ = 0;
 };
 
+// The loop of a benchmark that loads `path` through CImgFile (with a format
+// code other than the extension's, or a decode option, when given), timed
+// per megapixel of the picture.
+void TimeLoads(benchmark::State& state, const std::string& path, double megapixels,
+               int formatCode = -1, int decodeOption = 0);
+
 }  // namespace pelora::bench

@@ -47,13 +47,7 @@ BENCHMARK(BM_ReadBmpBytes)->Unit(benchmark::kMillisecond);
 
 void BM_LoadBmp24(benchmark::State& state) {
     const std::string& path = Bmp24File();
-    MegapixelTimer timer(state, kMegapixels);
-    for (auto _ : state) {
-        auto lap = timer.lap();
-        CImgFile file;
-        if (file.Load(path.c_str()) != 0) state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(file.image.bits);
-    }
+    TimeLoads(state, path, kMegapixels);
 }
 BENCHMARK(BM_LoadBmp24)->Unit(benchmark::kMillisecond);
 

@@ -51,13 +51,7 @@ BENCHMARK(BM_DecodeGifInMemory)->Unit(benchmark::kMillisecond);
 
 void BM_LoadGif(benchmark::State& state) {
     const std::string& path = PhotoGif();
-    MegapixelTimer timer(state, kMegapixels);
-    for (auto _ : state) {
-        auto lap = timer.lap();
-        CImgFile file;
-        if (file.Load(path.c_str()) != 0) state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(file.image.bits);
-    }
+    TimeLoads(state, path, kMegapixels);
 }
 BENCHMARK(BM_LoadGif)->Unit(benchmark::kMillisecond);
 

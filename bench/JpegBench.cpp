@@ -49,14 +49,7 @@ int PercentFor(int divisor) {
 void BM_LoadJpeg(benchmark::State& state) {
     const int divisor = int(state.range(0));
     const std::string& path = PhotoJpeg();
-    MegapixelTimer timer(state, OutputMegapixels(divisor));
-    for (auto _ : state) {
-        auto lap = timer.lap();
-        CImgFile file;
-        file.decodeOption = PercentFor(divisor);
-        if (file.Load(path.c_str()) != 0) state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(file.image.bits);
-    }
+    TimeLoads(state, path, OutputMegapixels(divisor), -1, PercentFor(divisor));
 }
 BENCHMARK(BM_LoadJpeg)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 

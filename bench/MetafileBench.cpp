@@ -22,13 +22,7 @@ void LoadLoop(benchmark::State& state, const std::string& path, int code) {
         state.SkipWithError("load failed");
         return;
     }
-    MegapixelTimer timer(state, probe.image.header.biWidth * probe.image.header.biHeight / 1e6);
-    for (auto _ : state) {
-        auto lap = timer.lap();
-        CImgFile file;
-        if (file.Load(path.c_str(), code) != 0) state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(file.image.bits);
-    }
+    TimeLoads(state, path, probe.image.header.biWidth * probe.image.header.biHeight / 1e6, code);
 }
 
 void BM_LoadWmf(benchmark::State& state) { LoadLoop(state, kWmf, 10); }

@@ -14,13 +14,7 @@ const std::string& PcxFile() {
 }
 
 void BM_LoadPcx24(benchmark::State& state) {
-    MegapixelTimer timer(state, kPhotoMegapixels);
-    for (auto _ : state) {
-        auto lap = timer.lap();
-        CImgFile file;
-        if (file.Load(PcxFile().c_str()) != 0) state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(file.image.bits);
-    }
+    TimeLoads(state, PcxFile(), kPhotoMegapixels);
 }
 void BM_ImageMagickPcx24(benchmark::State& state) { TimeImageMagickDecode(state, PcxFile(), kPhotoMegapixels); }
 BENCHMARK(BM_LoadPcx24)->Unit(benchmark::kMillisecond);

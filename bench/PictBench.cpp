@@ -12,13 +12,7 @@ void LoadLoop(benchmark::State& state, const std::string& path, int code, double
         state.SkipWithError("ImageMagick could not write the file");
         return;
     }
-    MegapixelTimer timer(state, megapixels);
-    for (auto _ : state) {
-        auto lap = timer.lap();
-        CImgFile file;
-        if (file.Load(path.c_str(), code) != 0) state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(file.image.bits);
-    }
+    TimeLoads(state, path, megapixels, code);
 }
 
 void BM_LoadPict32(benchmark::State& state) {

@@ -42,13 +42,7 @@ const std::string& FileFor(int interlaced) { return interlaced != 0 ? Interlaced
 
 void BM_LoadPng(benchmark::State& state) {
     const std::string& path = FileFor(int(state.range(0)));
-    MegapixelTimer timer(state, kMegapixels);
-    for (auto _ : state) {
-        auto lap = timer.lap();
-        CImgFile file;
-        if (file.Load(path.c_str()) != 0) state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(file.image.bits);
-    }
+    TimeLoads(state, path, kMegapixels);
 }
 BENCHMARK(BM_LoadPng)->ArgName("adam7")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -15,13 +15,7 @@ const std::string& PpmFile() {
 }
 
 void BM_LoadPpmRaw(benchmark::State& state) {
-    MegapixelTimer timer(state, kPhotoMegapixels);
-    for (auto _ : state) {
-        auto lap = timer.lap();
-        CImgFile file;
-        if (file.Load(PpmFile().c_str()) != 0) state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(file.image.bits);
-    }
+    TimeLoads(state, PpmFile(), kPhotoMegapixels);
 }
 void BM_ImageMagickPpmRaw(benchmark::State& state) { TimeImageMagickDecode(state, PpmFile(), kPhotoMegapixels); }
 BENCHMARK(BM_LoadPpmRaw)->Unit(benchmark::kMillisecond);

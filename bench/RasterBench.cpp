@@ -66,13 +66,7 @@ std::string PsdFile() {
 }
 
 void LoadBenchmark(benchmark::State& state, const std::string& path, int formatCode) {
-    MegapixelTimer timer(state, kMegapixels);
-    for (auto _ : state) {
-        auto lap = timer.lap();
-        CImgFile file;
-        if (file.Load(path.c_str(), formatCode) != 0) state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(file.image.bits);
-    }
+    TimeLoads(state, path, kMegapixels, formatCode);
 }
 
 void BM_LoadSunRaster24(benchmark::State& state) {

@@ -36,13 +36,7 @@ void LoadLoop(benchmark::State& state, SaveFunction save, const std::string& ext
     const std::string path = ScratchFolder() + "/photo." + extension;
     const int32_t options[4] = {};
     if (save(path.c_str(), Photo(), options) != 0) std::abort();
-    MegapixelTimer timer(state, kPhotoMegapixels);
-    for (auto _ : state) {
-        auto lap = timer.lap();
-        CImgFile file;
-        if (file.Load(path.c_str()) != 0) state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(file.image.bits);
-    }
+    TimeLoads(state, path, kPhotoMegapixels);
 }
 
 const bool kRegistered = [] {

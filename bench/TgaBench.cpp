@@ -27,13 +27,7 @@ const std::string& RunLengthFile() {
 }
 
 void Load(benchmark::State& state, const std::string& path) {
-    MegapixelTimer timer(state, kPhotoMegapixels);
-    for (auto _ : state) {
-        auto lap = timer.lap();
-        CImgFile file;
-        if (file.Load(path.c_str()) != 0) state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(file.image.bits);
-    }
+    TimeLoads(state, path, kPhotoMegapixels);
 }
 
 void BM_LoadTga24Raw(benchmark::State& state) { Load(state, RawFile()); }

@@ -55,13 +55,7 @@ const std::string& LzwFile() {
 
 void BM_LoadTiffLzw(benchmark::State& state) {
     const std::string& path = LzwFile();
-    MegapixelTimer timer(state, kMegapixels);
-    for (auto _ : state) {
-        auto lap = timer.lap();
-        CImgFile file;
-        if (file.Load(path.c_str()) != 0) state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(file.image.bits);
-    }
+    TimeLoads(state, path, kMegapixels);
 }
 BENCHMARK(BM_LoadTiffLzw)->Unit(benchmark::kMillisecond);
 
