@@ -71,7 +71,8 @@ Figures Measure(const std::string& folder, bool preload, int steps) {
     Figures figures;
     while (int(figures.nextMs.size()) < steps) {
         FolderImageList list;
-        CImageView view(&list);
+        CImageDocument document;
+        CImageView view(document, &list);
         list.showItem = [&view](const std::string& path, uint16_t code) {
             view.showItem(QString::fromStdString(path), code);
         };

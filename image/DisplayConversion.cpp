@@ -112,7 +112,8 @@ std::vector<RGBQUAD> CreateRecordPalette(const ImageRecord& image) {
     return std::vector<RGBQUAD>(image.palette, image.palette + used);
 }
 
-bool ConvertRecord(ImageRecord& image, int depth, int width, int height) {
+bool ConvertedCopy(const ImageRecord& image, int depth, int width, int height,
+                   ImageRecord& out) {
     if (image.state != Complete || image.bits == nullptr) return false;
     const int newDepth = ConvertedBitCount(depth);
     const int colours = newDepth == 24 ? 0 : 1 << newDepth;
@@ -120,7 +121,6 @@ bool ConvertRecord(ImageRecord& image, int depth, int width, int height) {
     width = int16_t(width);
     height = int16_t(height);
     if (width <= 0 || height <= 0) return false;
-    if (NormalisePicture(image.header, image.bits) != 0) return false;
 
     const RowDecoder source(ViewOf(image));
     if (!source.ok()) return false;
@@ -157,16 +157,38 @@ bool ConvertRecord(ImageRecord& image, int depth, int width, int height) {
         PackIndices(indices.data(), width, height, newDepth, bits);
     }
 
-    std::free(image.bits);
-    image.bits = bits;
-    image.header = BITMAPINFOHEADER{40,       width, height, 1, uint16_t(newDepth), 0,
-                                    uint32_t(RowStride(width, newDepth) * height),
-                                    0,        0,     uint32_t(colours), 0};
+    out = image;
+    out.bits = bits;
+    out.firstFrame = nullptr;
+    out.sequence = nullptr;
+    out.sequenceLength = 0;
+    out.imageCount = 1;
+    out.header = BITMAPINFOHEADER{40,       width, height, 1, uint16_t(newDepth), 0,
+                                  uint32_t(RowStride(width, newDepth) * height),
+                                  0,        0,     uint32_t(colours), 0};
     if (!newPalette.empty()) {
-        std::memset(image.palette, 0, sizeof image.palette);
-        std::copy(newPalette.begin(), newPalette.end(), image.palette);
+        std::memset(out.palette, 0, sizeof out.palette);
+        std::copy(newPalette.begin(), newPalette.end(), out.palette);
     }
-    SetMasksByDepth(image, newDepth, false);
+    SetMasksByDepth(out, newDepth, false);
+    return true;
+}
+
+bool ConvertRecord(ImageRecord& image, int depth, int width, int height) {
+    if (image.state != Complete || image.bits == nullptr) return false;
+    if (int16_t(width) <= 0 || int16_t(height) <= 0) return false;
+    if (NormalisePicture(image.header, image.bits) != 0) return false;
+    ImageRecord converted;
+    if (!ConvertedCopy(image, depth, width, height, converted)) return false;
+    // Frames and sequence stay with the record; only the picture is replaced.
+    std::free(image.bits);
+    image.bits = converted.bits;
+    image.header = converted.header;
+    std::memcpy(image.palette, converted.palette, sizeof image.palette);
+    image.redMask = converted.redMask;
+    image.greenMask = converted.greenMask;
+    image.blueMask = converted.blueMask;
+    image.alphaMask = converted.alphaMask;
     return true;
 }
 

@@ -47,6 +47,13 @@ struct Placement {
 // unchanged, when it is not Complete, a size is not positive or memory runs out.
 [[nodiscard]] bool ConvertRecord(ImageRecord& image, int depth, int width, int height);
 
+// The picture of a Complete, normalised record converted as ConvertRecord
+// would, into `out` (its own pixels; no frames or sequence), leaving `image`
+// as it is. `out` is overwritten, not released. False when ConvertRecord
+// would fail.
+[[nodiscard]] bool ConvertedCopy(const ImageRecord& image, int depth, int width, int height,
+                                 ImageRecord& out);
+
 // The picture as 32-bit pixels (0xAARRGGBB, top row first, `strideBytes`
 // apart), the layout of a QImage in Format_RGB32 or Format_ARGB32. Alpha is
 // 0xFF unless the picture has an alpha mask. False for an unreadable picture.

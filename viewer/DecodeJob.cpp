@@ -12,6 +12,25 @@
 
 namespace pelora {
 
+QImage DisplayBitmap(const ImageRecord& image, int width, int height) {
+    if (image.state != Complete || image.bits == nullptr || width <= 0 || height <= 0) return {};
+    const ImageRecord* shown = &image;
+    OwnedRecord converted;
+    if (width != image.header.biWidth || height != image.header.biHeight) {
+        if (!ConvertedCopy(image, ConvertedBitCount(image.header.biBitCount), width, height,
+                           *converted))
+            return {};
+        shown = &converted.get();
+    }
+    QImage::Format format = shown->alphaMask != 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    QImage bitmap(width, height, format);
+    if (bitmap.isNull() ||
+        !ToDisplayBuffer(ViewOf(*shown), reinterpret_cast<uint32_t*>(bitmap.bits()),
+                         size_t(bitmap.bytesPerLine())))
+        return {};
+    return bitmap;
+}
+
 DecodeResult DecodeForDisplay(const DecodeRequest& request) {
     DecodeResult out;
     out.request = request;
@@ -31,30 +50,41 @@ DecodeResult DecodeForDisplay(const DecodeRequest& request) {
     out.result = file.Load(path.constData(), code);
     out.loadSeconds =
         std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
-    ImageRecord& image = file.image;
-    if (out.result == 0 && image.state == Complete && image.bits != nullptr) {
-        out.sourceWidth = image.sourceWidth > 0 ? image.sourceWidth : image.header.biWidth;
-        out.sourceHeight = image.sourceHeight > 0 ? image.sourceHeight : image.header.biHeight;
-        out.bitCount = file.sourceBitCount;
-        out.zoom.setSource(out.sourceWidth, out.sourceHeight);
-        out.zoom.layout();
-        int width = out.zoom.displayWidth(), height = out.zoom.displayHeight();
-        bool sized = width == image.header.biWidth && height == image.header.biHeight;
-        if (sized ||
-            ConvertRecord(image, ConvertedBitCount(image.header.biBitCount), width, height)) {
-            QImage::Format format =
-                image.alphaMask != 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-            QImage bitmap(width, height, format);
-            if (!bitmap.isNull() &&
-                ToDisplayBuffer(ViewOf(image), reinterpret_cast<uint32_t*>(bitmap.bits()),
-                                size_t(bitmap.bytesPerLine()))) {
-                out.bitmap = std::move(bitmap);
-                out.complete = true;
-            }
-        }
-        if (!out.complete && out.result == 0) out.result = 4;  // no memory for the display bitmap
+    const ImageRecord& image = file.image;
+    if (out.result != 0 || image.state != Complete || image.bits == nullptr) return out;
+
+    out.sourceWidth = image.sourceWidth > 0 ? image.sourceWidth : image.header.biWidth;
+    out.sourceHeight = image.sourceHeight > 0 ? image.sourceHeight : image.header.biHeight;
+    out.bitCount = file.sourceBitCount;
+    out.zoom.setSource(out.sourceWidth, out.sourceHeight);
+    out.zoom.layout();
+    out.bitmap = DisplayBitmap(image, out.zoom.displayWidth(), out.zoom.displayHeight());
+    if (out.bitmap.isNull()) {
+        out.result = 4;  // no memory for the display bitmap
+        return out;
     }
+    auto picture = std::make_shared<LoadedPicture>();
+    std::swap(*picture->record, file.image);  // the object is left empty
+    picture->loadedBitCount = file.loadedBitCount;
+    picture->sourceBitCount = file.sourceBitCount;
+    out.picture = std::move(picture);
+    out.complete = true;
     return out;
+}
+
+QString DecodeKey(const DecodeRequest& request) {
+    const ZoomModel& zoom = request.zoom;
+    return QString("%1|%2|%3|%4|%5x%6")
+        .arg(request.path)
+        .arg(zoom.mode())
+        .arg(zoom.explicitZoom() ? 1 : 0)
+        .arg(zoom.percent())
+        .arg(zoom.clientWidth())
+        .arg(zoom.clientHeight());
+}
+
+bool SameDecode(const DecodeRequest& a, const DecodeRequest& b) {
+    return DecodeKey(a) == DecodeKey(b);
 }
 
 }  // namespace pelora

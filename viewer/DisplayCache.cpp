@@ -7,9 +7,20 @@ namespace pelora {
 
 DisplayCache::DisplayCache(qint64 maxBytes) : entries_(qsizetype(maxBytes >> 10)) {}
 
+qint64 DisplayCache::EntryBytes(const DecodeResult& result) {
+    qint64 bytes = result.bitmap.sizeInBytes();
+    if (result.picture) {
+        const ImageRecord& image = result.picture->record.get();
+        if (image.bits != nullptr) bytes += qint64(image.header.biSizeImage);
+        for (const FrameRecord* frame = image.firstFrame; frame != nullptr; frame = frame->next)
+            bytes += qint64(sizeof(FrameRecord)) + qint64(frame->header.biSizeImage);
+    }
+    return bytes;
+}
+
 void DisplayCache::insert(const DecodeResult& result) {
     if (!result.complete) return;
-    qsizetype kilobytes = qsizetype(result.bitmap.sizeInBytes() >> 10) + 1;
+    qsizetype kilobytes = qsizetype(EntryBytes(result) >> 10) + 1;
     entries_.insert(result.request.path, new DecodeResult(result), kilobytes);
 }
 

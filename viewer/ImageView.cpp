@@ -22,133 +22,83 @@ namespace {
 
 const QColor kGray(128, 128, 128);  // the stock gray brush
 
-// Formats that have no still picture to copy to the window.
-bool DrawsNothing(uint16_t code) {
-    return code == 0 || code == 11 || code == 12 || code == 17 || code == 23 || code == 27 ||
-           code > 31;
-}
-
 }  // namespace
 
-CImageView::CImageView(FolderImageList* list, QWidget* parent)
-    : QWidget(parent), list_(list), decoder_(this) {
+CImageView::CImageView(CImageDocument& document, FolderImageList* list, QWidget* parent)
+    : QWidget(parent), list_(list), document_(document) {
     setObjectName("ImgViewWnd");
     setAttribute(Qt::WA_OpaquePaintEvent);  // paints every pixel itself
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     zoom_.setClientSize(width(), height());
+    connect(&document_, &CImageDocument::changed, this, &CImageView::documentChanged);
+    connect(&document_, &CImageDocument::frameShown, this, [this] { update(); });
 }
 
 CImageView::~CImageView() = default;
 
+ShownPicture CImageView::shown() const {
+    ShownPicture shown;
+    shown.path = document_.path();
+    shown.loaded = document_.state() == DocumentState::Shown;
+    shown.loadSeconds = document_.loadSeconds();
+    if (shown.loaded) {
+        shown.sourceWidth = document_.sourceWidth();
+        shown.sourceHeight = document_.sourceHeight();
+        shown.bitCount = document_.sourceBitCount();
+    }
+    return shown;
+}
+
 void CImageView::showItem(const QString& path, uint16_t formatCode) {
     zoom_.resetForNewImage();
+    zoom_.setSource(0, 0);
     rubberBand_ = QRect();
-    shown_.path = path;
-    formatCode_ = formatCode != 0 ? formatCode : FormatFromPath(path.toStdString());
-    // A picture asked for before this one and not started yet is not wanted any more.
-    if (awaitedSerial_ != 0) decoder_.cancelShow(awaitedSerial_);
-    if (path.isEmpty()) {
-        awaitedSerial_ = 0;
-        releasePicture();
+    document_.open(path, formatCode, zoom_);
+}
+
+void CImageView::documentChanged() {
+    if (document_.state() != DocumentState::Shown) {
+        zoom_.setSource(0, 0);
         update();
         notifyFrame();
         return;
     }
-    if (const DecodeResult* cached = cache_.find(path, zoom_)) {
-        awaitedSerial_ = 0;
-        adoptResult(*cached);
-        return;
-    }
-    requestDecode();
-}
-
-void CImageView::requestDecode() {
-    DecodeRequest request;
-    request.path = shown_.path;
-    request.formatCode = formatCode_;
-    request.zoom = zoom_;
-    request.serial = nextSerial_++;
-    awaitedSerial_ = request.serial;
-    awaited_ = request;
-    decoder_.requestShow(request);
-}
-
-bool CImageView::event(QEvent* event) {
-    if (event->type() != EventType(WM_VIEW_DECODED)) return QWidget::event(event);
-    const DecodeResult& result = static_cast<DecodedEvent*>(event)->result;
-    cache_.insert(result);
-    if (awaitedSerial_ == 0) return true;
-    bool answers = result.request.preload ? SameDecode(result.request, awaited_)
-                                          : result.request.serial == awaitedSerial_;
-    if (answers) {
-        // A preload that finished just after the cache was asked also counts;
-        // the show request it made unnecessary is dropped if not yet started.
-        if (result.request.preload) decoder_.cancelShow(awaitedSerial_);
-        awaitedSerial_ = 0;
-        adoptResult(result);
-    }
-    return true;
-}
-
-void CImageView::adoptResult(const DecodeResult& result) {
-    shown_.loadSeconds = result.loadSeconds;
-    if (!result.complete) {
-        releasePicture();
-        update();
-        notifyFrame();
-        return;
-    }
-    bitmap_ = result.bitmap;
-    shown_.loaded = true;
-    shown_.sourceWidth = result.sourceWidth;
-    shown_.sourceHeight = result.sourceHeight;
-    shown_.bitCount = result.bitCount;
-    zoom_.setSource(result.sourceWidth, result.sourceHeight);
+    const QImage& bitmap = document_.bitmap();
+    zoom_.setSource(document_.sourceWidth(), document_.sourceHeight());
     // The client may have changed while the file was decoding.
-    applyRelayout(zoom_.relayout(bitmap_.width(), bitmap_.height()));
+    RelayoutAction action = zoom_.relayout(bitmap.width(), bitmap.height());
+    applyRelayout(action);
+    if (action == RelayoutAction::Redecode) return;
     update();
     notifyFrame();
     schedulePreloads();
-}
-
-void CImageView::releasePicture() {
-    bitmap_ = QImage();
-    shown_.loaded = false;
-    shown_.sourceWidth = shown_.sourceHeight = shown_.bitCount = 0;
-    zoom_.setSource(0, 0);
 }
 
 void CImageView::schedulePreloads() {
     if (!preloadEnabled_ || list_ == nullptr || list_->count() < 2 || list_->position() < 1) return;
     ZoomModel next = zoom_;
     next.resetForNewImage();  // as the neighbour will be shown
-    std::deque<DecodeRequest> requests;
+    std::vector<QString> paths;
     for (int position : {list_->nextPosition(), list_->previousPosition()}) {
+        if (position == list_->position()) continue;
         QString path = QString::fromStdString(list_->pathAt(position));
-        if (position == list_->position() || path.isEmpty()) continue;
-        if (!requests.empty() && requests.front().path == path) continue;
-        if (cache_.find(path, next) != nullptr) continue;
-        DecodeRequest request;
-        request.path = path;
-        request.zoom = next;
-        request.preload = true;
-        requests.push_back(std::move(request));
+        if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
     }
-    decoder_.requestPreloads(std::move(requests));
+    document_.preload(paths, next);
 }
 
 void CImageView::applyRelayout(RelayoutAction action) {
     if (action == RelayoutAction::Rescale) {
-        bitmap_ = bitmap_.scaled(zoom_.displayWidth(), zoom_.displayHeight(), Qt::IgnoreAspectRatio,
-                                 Qt::SmoothTransformation);
+        document_.rescale(zoom_.displayWidth(), zoom_.displayHeight());
     } else if (action == RelayoutAction::Redecode) {
-        requestDecode();
+        document_.reload(zoom_);
     }
 }
 
 void CImageView::afterZoomCommand() {
-    RelayoutAction action = zoom_.relayout(bitmap_.width(), bitmap_.height());
+    const QImage& bitmap = document_.bitmap();
+    RelayoutAction action = zoom_.relayout(bitmap.width(), bitmap.height());
     applyRelayout(action);
     if (action == RelayoutAction::NothingLoaded || action == RelayoutAction::Redecode) return;
     update();
@@ -217,7 +167,6 @@ void CImageView::deleteCurrent(bool askFirst) {
         QMessageBox::warning(this, "Delete File", QString("Cannot delete %1.").arg(path));
         return;
     }
-    cache_.remove(path);
     list_->removeCurrent();
 }
 
@@ -232,26 +181,24 @@ void CImageView::transferCurrent(TransferKind kind) {
         QMessageBox::warning(this, title, QString("Cannot transfer %1 to %2.").arg(from, to));
         return;
     }
-    if (kind == TransferKind::Move) {
-        cache_.remove(from);
-        list_->removeCurrent();
-    }
+    if (kind == TransferKind::Move) list_->removeCurrent();
 }
 
 void CImageView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QRect client(0, 0, zoom_.clientWidth(), zoom_.clientHeight());
-    if (bitmap_.isNull() || DrawsNothing(formatCode_)) {
+    const QImage& bitmap = document_.bitmap();
+    if (document_.state() != DocumentState::Shown || bitmap.isNull()) {
         painter.fillRect(rect(), kGray);
         return;
     }
-    // Still pictures, and for now the first frame of an animation.
-    StillDrawing drawing = StillDrawGeometry(bitmap_.size(), client, 2, 0, 0,
+    // The display bitmap, or an animation's current frame, one to one.
+    StillDrawing drawing = StillDrawGeometry(bitmap.size(), client, 2, 0, 0,
                                              uint16_t(zoom_.scrollX()), uint16_t(zoom_.scrollY()));
     QRegion bands = QRegion(rect()).subtracted(QRegion(drawing.target));
     for (const QRect& band : bands)
         painter.fillRect(band, kGray);
-    painter.drawImage(drawing.target, bitmap_, drawing.source);
+    painter.drawImage(drawing.target, bitmap, drawing.source);
     if (!rubberBand_.isEmpty()) {
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
@@ -261,7 +208,8 @@ void CImageView::paintEvent(QPaintEvent*) {
 
 void CImageView::resizeEvent(QResizeEvent*) {
     zoom_.setClientSize(width(), height());
-    RelayoutAction action = zoom_.relayout(bitmap_.width(), bitmap_.height());
+    const QImage& bitmap = document_.bitmap();
+    RelayoutAction action = zoom_.relayout(bitmap.width(), bitmap.height());
     applyRelayout(action);
     if (action == RelayoutAction::Unchanged || action == RelayoutAction::Rescale) notifyFrame();
 }

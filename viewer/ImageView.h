@@ -1,7 +1,8 @@
 // The image view window ("ImgViewWnd"): shows the current picture of the
 // folder image list zoomed, fitted or at actual size, pans it with the hand
-// cursors, and carries the per-image commands. Pictures are decoded on the
-// decode thread and arrive whole; neighbours are decoded ahead of time.
+// cursors, and carries the per-image commands. The picture itself lives in
+// the document, which decodes it off the window thread; the view asks it for
+// files, lays them out and draws what it holds.
 #pragma once
 
 #include <QImage>
@@ -13,8 +14,7 @@
 class QMenu;
 #include <cstdint>
 
-#include "viewer/DecodeThread.h"
-#include "viewer/DisplayCache.h"
+#include "viewer/ImageDocument.h"
 #include "viewer/ZoomModel.h"
 
 namespace pelora {
@@ -34,20 +34,21 @@ enum class TransferKind { Copy, Move };
 class CImageView : public QWidget {
     Q_OBJECT
   public:
-    explicit CImageView(FolderImageList* list, QWidget* parent = nullptr);
+    CImageView(CImageDocument& document, FolderImageList* list, QWidget* parent = nullptr);
     ~CImageView() override;
 
     [[nodiscard]] const ZoomModel& zoom() const { return zoom_; }
-    [[nodiscard]] const ShownPicture& shown() const { return shown_; }
-    [[nodiscard]] const QImage& displayBitmap() const { return bitmap_; }
+    [[nodiscard]] ShownPicture shown() const;
+    [[nodiscard]] const QImage& displayBitmap() const { return document_.bitmap(); }
+    [[nodiscard]] CImageDocument& document() const { return document_; }
     [[nodiscard]] FolderImageList* imageList() const { return list_; }
     void setZoomMode(int mode) { zoom_.setMode(mode); }
     void setFullScreen(bool on) { fullScreen_ = on; }
     [[nodiscard]] bool fullScreen() const { return fullScreen_; }
     // Whether the last request for the current item is still being decoded.
-    [[nodiscard]] bool loading() const { return awaitedSerial_ != 0; }
+    [[nodiscard]] bool loading() const { return document_.state() == DocumentState::Loading; }
     // Whether the decode thread has finished every request, preloads included.
-    [[nodiscard]] bool decoderIdle() const { return decoder_.idle(); }
+    [[nodiscard]] bool decoderIdle() const { return document_.decoderIdle(); }
     // Decoding the neighbours ahead of time (on unless switched off).
     void setPreloadEnabled(bool on) { preloadEnabled_ = on; }
 
@@ -78,7 +79,6 @@ class CImageView : public QWidget {
     void fullScreenToggleRequested();
 
   protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -88,24 +88,15 @@ class CImageView : public QWidget {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
-    void adoptResult(const DecodeResult& result);
-    void requestDecode();
+    void documentChanged();
     void schedulePreloads();
     void afterZoomCommand();
     void applyRelayout(RelayoutAction action);
     void notifyFrame();
-    void releasePicture();
 
     FolderImageList* list_;
+    CImageDocument& document_;
     ZoomModel zoom_;
-    QImage bitmap_;
-    ShownPicture shown_;
-    uint16_t formatCode_ = 0;
-    uint64_t nextSerial_ = 1;
-    uint64_t awaitedSerial_ = 0;  // 0: nothing on its way
-    DecodeRequest awaited_;       // the request awaitedSerial_ names
-    DisplayCache cache_;
-    DecodeThread decoder_;  // declared last, destroyed first: no result arrives half-way
     bool fullScreen_ = false;
     bool preloadEnabled_ = true;
     bool dragging_ = false;

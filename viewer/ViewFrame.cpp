@@ -23,7 +23,7 @@ namespace pelora {
 CViewFrame::CViewFrame(Settings& settings, QWidget* parent)
     : QMainWindow(parent),
       settings_(settings),
-      view_(new CImageView(&list_, this)),
+      view_(new CImageView(document_, &list_, this)),
       actions_(this) {
     setWindowIcon(ViewerWindowIcon());
     setWindowTitle(ViewerTitle({}));

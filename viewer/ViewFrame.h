@@ -1,5 +1,5 @@
-// CViewFrame: the viewer's top-level window. It owns the folder image list,
-// holds the image view as its client, and carries the toolbar, the menus and
+// CViewFrame: the viewer's top-level window. It owns the folder image list
+// and the document of the picture shown, holds the image view as its client, and carries the toolbar, the menus and
 // accelerators, the six status panes and the title.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <array>
 
 #include "browser/FolderImageList.h"
+#include "viewer/ImageDocument.h"
 #include "viewer/ViewerCommands.h"
 
 class QLabel;
@@ -30,6 +31,7 @@ class CViewFrame : public QMainWindow {
     void toggleFullScreen();
 
     [[nodiscard]] CImageView* view() const { return view_; }
+    [[nodiscard]] CImageDocument& document() { return document_; }
     [[nodiscard]] FolderImageList& imageList() { return list_; }
     [[nodiscard]] QAction* action(int id) const { return actions_[id]; }
     [[nodiscard]] QString statusPaneText(int pane) const;
@@ -54,6 +56,7 @@ class CViewFrame : public QMainWindow {
 
     Settings& settings_;
     FolderImageList list_;
+    CImageDocument document_;
     CImageView* view_;
     CommandActions actions_;
     QToolBar* toolbar_ = nullptr;

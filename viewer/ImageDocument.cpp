@@ -1,0 +1,210 @@
+#include "viewer/ImageDocument.h"
+
+#include "image/FormatCode.h"
+#include "image/ImageRecord.h"
+#include "viewer/AnimationPlayer.h"
+
+namespace pelora {
+namespace {
+
+// Formats that have no picture to draw: unknown files and types without a codec.
+bool DrawsNothing(uint16_t code) {
+    return code == kFormatUnknown || code == 11 || code == 12 || code == kFormatJbig ||
+           code == kFormatXpm || code == kFormatPic || code > kFormatPpm;
+}
+
+bool IsAnimation(const LoadedPicture& picture, uint16_t code) {
+    const ImageRecord& image = picture.record.get();
+    return (code == kFormatGif || code == kFormatAnimatedCursor) && image.imageCount > 1 &&
+           image.firstFrame != nullptr;
+}
+
+// A record of its own with the same pixels, frames and sequence.
+std::shared_ptr<LoadedPicture> CopyOf(const LoadedPicture& picture) {
+    RecordSnapshot* snapshot = SnapshotCopy(picture.record.get(), picture.loadedBitCount);
+    if (snapshot == nullptr) return nullptr;
+    auto copy = std::make_shared<LoadedPicture>();
+    *copy->record = snapshot->image;
+    snapshot->image = ImageRecord{};  // now owned by the copy
+    FreeSnapshot(snapshot);
+    copy->loadedBitCount = picture.loadedBitCount;
+    copy->sourceBitCount = picture.sourceBitCount;
+    return copy;
+}
+
+}  // namespace
+
+CImageDocument::CImageDocument(QObject* parent) : QObject(parent), decoder_(this) {}
+
+CImageDocument::~CImageDocument() = default;
+
+const ImageRecord* CImageDocument::record() const {
+    return state_ == DocumentState::Shown && picture_ ? &picture_->record.get() : nullptr;
+}
+
+bool CImageDocument::animating() const {
+    return player_ && player_->running();
+}
+
+void CImageDocument::open(const QString& path, uint16_t formatCode, const ZoomModel& zoom) {
+    stopAnimation();
+    // A picture asked for before this one and not started yet is not wanted any more.
+    if (awaitedSerial_ != 0) decoder_.cancelShow(awaitedSerial_);
+    awaitedSerial_ = 0;
+    path_ = path;
+    formatCode_ = formatCode != 0 ? formatCode : FormatFromPath(path.toStdString());
+    picture_.reset();
+    edited_ = false;
+    bitmap_ = QImage();
+    sourceWidth_ = sourceHeight_ = 0;
+    result_ = 0;
+    loadSeconds_ = 0;
+    if (path.isEmpty()) {
+        state_ = DocumentState::Empty;
+    } else if (DrawsNothing(formatCode_)) {
+        state_ = DocumentState::NoPicture;
+    } else if (const DecodeResult* cached = cache_.find(path, zoom)) {
+        adopt(*cached);
+        return;
+    } else {
+        state_ = DocumentState::Loading;
+        request(zoom);
+    }
+    emit changed();
+}
+
+void CImageDocument::reload(const ZoomModel& zoom) {
+    if (path_.isEmpty() || state_ == DocumentState::NoPicture) return;
+    if (!edited_) {
+        request(zoom);
+        return;
+    }
+    // The file does not hold the edited picture: the record is the source.
+    ZoomModel laidOut = zoom;
+    laidOut.setSource(sourceWidth_, sourceHeight_);
+    laidOut.layout();
+    QImage shown = DisplayBitmap(picture_->record.get(), laidOut.displayWidth(),
+                                 laidOut.displayHeight());
+    if (shown.isNull()) return;
+    bitmap_ = shown;
+    emit changed();
+}
+
+void CImageDocument::close() {
+    open(QString(), 0, ZoomModel());
+}
+
+void CImageDocument::request(const ZoomModel& zoom) {
+    DecodeRequest request;
+    request.path = path_;
+    request.formatCode = formatCode_;
+    request.zoom = zoom;
+    request.serial = nextSerial_++;
+    awaitedSerial_ = request.serial;
+    awaited_ = request;
+    decoder_.requestShow(request);
+}
+
+void CImageDocument::preload(const std::vector<QString>& paths, const ZoomModel& zoom) {
+    std::vector<DecodeRequest> requests;
+    for (const QString& path : paths) {
+        if (path.isEmpty() || path == path_ || cache_.find(path, zoom) != nullptr) continue;
+        if (DrawsNothing(FormatFromPath(path.toStdString()))) continue;
+        DecodeRequest request;
+        request.path = path;
+        request.zoom = zoom;
+        request.preload = true;
+        requests.push_back(std::move(request));
+    }
+    decoder_.requestPreloads(std::move(requests));
+}
+
+bool CImageDocument::event(QEvent* event) {
+    if (event->type() != EventType(WM_VIEW_DECODED)) return QObject::event(event);
+    const DecodeResult& result = static_cast<DecodedEvent*>(event)->result;
+    cache_.insert(result);
+    if (awaitedSerial_ == 0) return true;
+    // A preload of the same bitmap answers the request as well as its own
+    // result; the show request it made unnecessary is dropped if not started.
+    bool answers = result.request.preload ? SameDecode(result.request, awaited_)
+                                          : result.request.serial == awaitedSerial_;
+    if (!answers) return true;
+    if (result.request.preload) decoder_.cancelShow(awaitedSerial_);
+    awaitedSerial_ = 0;
+    adopt(result);
+    return true;
+}
+
+void CImageDocument::adopt(const DecodeResult& result) {
+    stopAnimation();
+    result_ = result.result;
+    loadSeconds_ = result.loadSeconds;
+    if (!result.complete || !result.picture) {
+        state_ = DocumentState::Failed;
+        picture_.reset();
+        bitmap_ = QImage();
+        sourceWidth_ = sourceHeight_ = 0;
+        emit changed();
+        return;
+    }
+    state_ = DocumentState::Shown;
+    picture_ = result.picture;
+    bitmap_ = result.bitmap;
+    sourceWidth_ = result.sourceWidth;
+    sourceHeight_ = result.sourceHeight;
+    emit changed();
+    startAnimation();
+}
+
+void CImageDocument::rescale(int width, int height) {
+    if (bitmap_.isNull() || width <= 0 || height <= 0) return;
+    if (bitmap_.size() != QSize(width, height))
+        bitmap_ = bitmap_.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (player_) player_->setDisplaySize(QSize(width, height));
+}
+
+bool CImageDocument::edit(const std::function<bool(ImageRecord&)>& change) {
+    if (state_ != DocumentState::Shown || !picture_) return false;
+    std::shared_ptr<LoadedPicture> copy = CopyOf(*picture_);
+    if (!copy || !change(*copy->record)) return false;
+    const ImageRecord& image = copy->record.get();
+    if (image.state != Complete || image.bits == nullptr) return false;
+    int width = image.sourceWidth > 0 ? image.sourceWidth : image.header.biWidth;
+    int height = image.sourceHeight > 0 ? image.sourceHeight : image.header.biHeight;
+    // At the record's own size; the view's next layout scales it to the display.
+    QImage shown = DisplayBitmap(image, image.header.biWidth, image.header.biHeight);
+    if (shown.isNull()) return false;
+    stopAnimation();
+    if (awaitedSerial_ != 0) decoder_.cancelShow(awaitedSerial_);
+    awaitedSerial_ = 0;  // a decode of the file would undo the edit
+    cache_.remove(path_);
+    edited_ = true;
+    picture_ = std::move(copy);
+    sourceWidth_ = width;
+    sourceHeight_ = height;
+    bitmap_ = shown;
+    emit changed();
+    return true;
+}
+
+void CImageDocument::startAnimation() {
+    if (!picture_ || !IsAnimation(*picture_, formatCode_)) return;
+    player_ = std::make_unique<CAnimationPlayer>(picture_, bitmap_.size());
+    if (!player_->playable()) {
+        player_.reset();
+        return;
+    }
+    connect(player_.get(), &CAnimationPlayer::frameReady, this, &CImageDocument::showFrame);
+    player_->start();
+}
+
+void CImageDocument::stopAnimation() {
+    player_.reset();
+}
+
+void CImageDocument::showFrame(const QImage& frame) {
+    bitmap_ = frame;
+    emit frameShown();
+}
+
+}  // namespace pelora
