@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QObject>
 #include <set>
 
@@ -75,7 +76,7 @@ TEST(DecodeThread, NewerRequestSupersedesOnesNotStarted) {
     EXPECT_EQ(sink.results.back().bitmap.width(), 130 - 1);
 }
 
-TEST(DecodeThread, PreloadOfTheSamePictureAnswersAShowRequest) {
+TEST(DecodeThread, APictureWaitingOrRunningIsDecodedOnce) {
     test::ScratchDir dir;
     test::WriteSolidBmp(dir.file("a.bmp"), 3000, 2000, 0x102030);
     ResultSink sink;
@@ -87,15 +88,12 @@ TEST(DecodeThread, PreloadOfTheSamePictureAnswersAShowRequest) {
     show.preload = false;
     show.serial = 7;
     thread.requestShow(show);
-    ASSERT_TRUE(test::WaitUntil([&] {
-        for (const DecodeResult& r : sink.results)
-            if (r.request.serial == 7) return true;
-        return false;
-    }));
     // Whether the preload had started or not, one decode answers the request.
-    test::Pause(200);
-    EXPECT_EQ(sink.results.size(), 1u);
-    EXPECT_FALSE(sink.results[0].request.preload);
+    ASSERT_TRUE(test::WaitUntil([&] { return thread.idle(); }));
+    QCoreApplication::sendPostedEvents(&sink);
+    ASSERT_EQ(sink.results.size(), 1u);
+    EXPECT_TRUE(SameDecode(sink.results[0].request, show));
+    EXPECT_TRUE(sink.results[0].complete);
 }
 
 TEST(DisplayCache, HitsOnlyForTheSameFileAndSize) {

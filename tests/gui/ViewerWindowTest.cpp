@@ -67,7 +67,7 @@ TEST(ViewerWindow, NavigationWrapsAndPreloadsTheNeighbours) {
     ASSERT_TRUE(f.shows("10.bmp"));
     // Let the preloads of 1.bmp (next, wrapped) and 2.bmp (previous) finish.
     ASSERT_TRUE(test::WaitUntil([&] { return f.view().decoderIdle(); }));
-    test::Pause(20);  // deliver the last result
+    QCoreApplication::sendPostedEvents(&f.frame.document());  // deliver the last result
     f.frame.action(ID_IMAGE_NEXT)->trigger();
     EXPECT_FALSE(f.view().loading()) << "the preloaded neighbour shows at once";
     EXPECT_EQ(f.view().shown().path, f.path("1.bmp"));
