@@ -10,7 +10,7 @@ namespace pelora {
 
 enum class FileOpResult { Done, Failed };
 
-// To the freedesktop Trash (the recycle bin of the original program).
+// To the freedesktop Trash, where the desktop can restore it from.
 [[nodiscard]] FileOpResult DeleteToTrash(const QString& path);
 // Replaces an existing target (the save dialog already asked).
 [[nodiscard]] FileOpResult CopyFileTo(const QString& from, const QString& to);

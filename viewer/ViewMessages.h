@@ -1,5 +1,5 @@
 // Messages between the program's windows and threads: custom QEvent types
-// whose numbers are the message values of the original program.
+// whose numbers are fixed message values, counted from WM_USER.
 #pragma once
 
 #include <QEvent>

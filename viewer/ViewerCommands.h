@@ -1,5 +1,5 @@
-// The viewer's commands: their identifiers (the menu command identifiers of
-// the original resources), menu texts and keys. The frame turns them into
+// The viewer's commands: their identifiers (fixed numbers that settings and
+// the dialog library also use), menu texts and keys. The frame turns them into
 // QActions and builds its menus, toolbar and the view's context menu of them.
 #pragma once
 

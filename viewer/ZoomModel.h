@@ -44,8 +44,8 @@ class ZoomModel {
 
     // Mode as read from the settings; anything unknown means actual size.
     void setMode(int mode);
-    // From a size message: the height is stored one larger, as the window
-    // always did, so that fitting leaves the last row visible.
+    // From a size message: the height is stored one larger, so that fitting
+    // leaves the last row visible.
     void setClientSize(int width, int height);
 
     void zoomIn();
