@@ -1,7 +1,7 @@
 // The viewer's commands: their identifiers (fixed numbers, so that a menu
 // entry, a key and a toolbar button name a command the same way), menu texts
-// and keys. The frame turns them into
-// QActions and builds its menus, toolbar and the view's context menu of them.
+// and keys. The frame turns them into QActions and builds its menus, toolbar
+// and the view's context menu of them.
 #pragma once
 
 #include <QAction>
