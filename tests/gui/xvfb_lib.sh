@@ -1,0 +1,84 @@
+# Shared steps of the tests that run the real pelora under Xvfb. Source it,
+# then call xvfb_start WORKDIR and pelora_start PELORA FILE.
+set -euo pipefail
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+xvfb_require_tools() {
+  for tool in Xvfb xprop xwininfo xdpyinfo /usr/bin/import /usr/bin/convert; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
+  done
+}
+
+xvfb_pid=""
+pelora_pid=""
+xvfb_cleanup() {
+  [ -n "$pelora_pid" ] && kill "$pelora_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+}
+
+# Starts a server on a free display and exports DISPLAY. -noreset: without it
+# the server resets when its last client leaves (here: xdpyinfo), and a
+# client connecting during that reset is refused.
+xvfb_start() {
+  local work=$1
+  trap xvfb_cleanup EXIT
+  Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" \
+    >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+  # The number is written once the server listens; still, give a loaded
+  # machine a few tries before calling the display dead.
+  for _ in $(seq 1 20); do
+    xdpyinfo >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "no X server answers on $DISPLAY: $(cat "$work/xvfb.log")"
+}
+
+# Starts pelora on FILE with a profile of its own, so the user's settings
+# neither matter nor change, and waits for its mapped window; sets $window.
+pelora_start() {
+  local pelora=$1 file=$2 work=$3
+  mkdir -p "$work/home"
+  HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_RUNTIME_DIR="$work/home" \
+    QT_QPA_PLATFORM=xcb "$pelora" "$file" >"$work/pelora.log" 2>&1 &
+  pelora_pid=$!
+  local title="Pelora Viewer 2.0 - $file"
+  window=""
+  for _ in $(seq 1 100); do
+    kill -0 "$pelora_pid" 2>/dev/null || fail "pelora exited: $(cat "$work/pelora.log")"
+    window=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$title\"" | awk '{print $1}' | head -1 || true)
+    if [ -n "$window" ] && xwininfo -id "$window" | grep -q "Map State: IsViewable"; then break; fi
+    window=""
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no mapped window titled '$title'"
+  local name
+  name=$(xprop -id "$window" _NET_WM_NAME WM_NAME)
+  echo "$name"
+  grep -qF "\"$title\"" <<<"$name" || fail "title is not '$title': $name"
+}
+
+# The screen position of the centre of $window: sets $centre_x, $centre_y.
+window_centre() {
+  local geometry left top width height
+  geometry=$(xwininfo -id "$window")
+  left=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$geometry")
+  top=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$geometry")
+  width=$(awk '/Width:/ {print $NF}' <<<"$geometry")
+  height=$(awk '/Height:/ {print $NF}' <<<"$geometry")
+  centre_x=$((left + width / 2))
+  centre_y=$((top + height / 2))
+}
+
+# Prints the colour of screen pixel (X, Y), as srgb(r,g,b); the screenshot is
+# kept as SHOT.
+screen_pixel() {
+  local x=$1 y=$2 shot=$3
+  /usr/bin/import -window root "$shot"
+  /usr/bin/convert "$shot" -format "%[pixel:p{$x,$y}]" info:
+}
