@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config clang-format
   # codec libraries
   libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev
   # user interface
