@@ -310,7 +310,7 @@ TEST(FolderImageList, ThumbnailStoredOnlyForTheItemItWasMadeFor) {
         EXPECT_EQ(requests[n - 1].generation, list.generation());
     }
     EventLog log(list);
-    const ThumbnailRequest& b = requests[1];
+    const ThumbnailRequest b = requests[1];  // a copy: requests is asked again below
     struct Case {
         const char* what;
         int position;
