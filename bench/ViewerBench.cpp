@@ -61,6 +61,15 @@ double ProcessCpuMs() {
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+// Shows the list's current item, as the viewer frame does.
+struct ShowInView : FolderImageListener {
+    explicit ShowInView(CImageView& view) : view(view) {}
+    void currentItemShown(const std::string& path, uint16_t formatCode) override {
+        view.showItem(QString::fromStdString(path), formatCode);
+    }
+    CImageView& view;
+};
+
 struct Figures {
     std::vector<double> nextMs;  // wall time
     std::vector<double> cpuMs;   // CPU time of all threads of the process
@@ -73,9 +82,8 @@ Figures Measure(const std::string& folder, bool preload, int steps) {
         FolderImageList list;
         CImageDocument document;
         CImageView view(document, &list);
-        list.showItem = [&view](const std::string& path, uint16_t code) {
-            view.showItem(QString::fromStdString(path), code);
-        };
+        ShowInView shower(view);
+        list.addListener(&shower);
         view.setZoomMode(ZOOM_BEST_FIT);
         view.setPreloadEnabled(preload);
         view.resize(1440, 1080);

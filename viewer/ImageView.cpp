@@ -144,11 +144,11 @@ void CImageView::first() {
 }
 
 void CImageView::previous() {
-    if (list_) list_->step(1);
+    if (list_) list_->step(StepDirection::Previous);
 }
 
 void CImageView::next() {
-    if (list_) list_->step(-1);
+    if (list_) list_->step(StepDirection::Next);
 }
 
 void CImageView::last() {

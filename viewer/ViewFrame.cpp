@@ -32,9 +32,7 @@ CViewFrame::CViewFrame(Settings& settings, QWidget* parent)
     dockShowing_ = stored.dockShowing;
     setCentralWidget(view_);
     view_->installEventFilter(this);  // the wheel steps through the images
-    list_.showItem = [this](const std::string& path, uint16_t code) {
-        view_->showItem(QString::fromStdString(path), code);
-    };
+    list_.addListener(this);
     createMenus();
     createToolbar();
     createStatusBar();
@@ -46,7 +44,13 @@ CViewFrame::CViewFrame(Settings& settings, QWidget* parent)
     view_->setFocus();
 }
 
-CViewFrame::~CViewFrame() = default;
+CViewFrame::~CViewFrame() {
+    list_.removeListener(this);
+}
+
+void CViewFrame::currentItemShown(const std::string& path, uint16_t formatCode) {
+    view_->showItem(QString::fromStdString(path), formatCode);
+}
 
 QMenu* CViewFrame::createZoomToMenu(const std::vector<int>& ids, const QString& title) {
     auto* menu = new QMenu(title, this);

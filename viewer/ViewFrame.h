@@ -1,6 +1,7 @@
 // CViewFrame: the viewer's top-level window. It owns the folder image list
-// and the document of the picture shown, holds the image view as its client, and carries the toolbar, the menus and
-// accelerators, the six status panes and the title.
+// and the document of the picture shown, holds the image view as its client,
+// and carries the toolbar, the menus and accelerators, the six status panes
+// and the title. It shows the list's current item in the view.
 #pragma once
 
 #include <QMainWindow>
@@ -20,7 +21,7 @@ namespace pelora {
 class CImageView;
 class Settings;
 
-class CViewFrame : public QMainWindow {
+class CViewFrame : public QMainWindow, private FolderImageListener {
     Q_OBJECT
   public:
     explicit CViewFrame(Settings& settings, QWidget* parent = nullptr);
@@ -43,6 +44,7 @@ class CViewFrame : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void currentItemShown(const std::string& path, uint16_t formatCode) override;
     void createMenus();
     void createToolbar();
     void createStatusBar();
