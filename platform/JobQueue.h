@@ -1,7 +1,7 @@
-// The one pattern for background work: a worker thread with an event loop
-// that runs jobs, each a plain function from a value request to a value
-// result. The window thread posts requests and never waits; results come
-// back whole, posted as events to an object living on the window thread.
+// The one pattern for background work: a worker thread with a queue of
+// its own that runs jobs, each a plain function from a value request to a
+// value result. The window thread posts requests and never waits; results
+// come back whole, as events sent to an object of the window thread.
 //
 // Rules, shared by every worker:
 // - Requests carry a key; one whose key already waits or runs is skipped.
@@ -10,23 +10,40 @@
 // - Waiting requests can be cancelled; a running job finishes, and can see
 //   the stop flag if it is long.
 // - Destruction raises the stop flag, drops what waits, lets the running job
-//   end and posts nothing more: the only wait for the thread, at shutdown.
+//   end and delivers nothing more: the only wait for the thread, at shutdown.
+//
+// Everything the two threads share is guarded by one std::mutex, including
+// the finished results, so that ThreadSanitizer sees every hand-over; the
+// only thing crossing through Qt's event queue is a "results ready" nudge.
 #pragma once
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 #include <QString>
-#include <QThread>
+#include <pthread.h>
+
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+#define PELORA_TSAN_RELEASE(address) __tsan_release(address)
+#define PELORA_TSAN_ACQUIRE(address) __tsan_acquire(address)
+#else
+#define PELORA_TSAN_RELEASE(address) ((void)0)
+#define PELORA_TSAN_ACQUIRE(address) ((void)0)
+#endif
 
 namespace pelora {
 
@@ -44,25 +61,33 @@ class JobDoneEvent : public QEvent {
 
 namespace job_detail {
 
-// The worker-side object: each wake event runs at most one job, so that an
-// urgent request posted meanwhile is the next one taken.
-class Runner : public QObject {
+// Lives on the window thread and hands finished results to the target. The
+// nudge is made on the worker thread and read here after Qt's queue passed
+// it on; Qt's own locking is invisible to ThreadSanitizer, hence the
+// annotations.
+class Collector : public QObject {
   public:
-    explicit Runner(std::function<bool()> runOne) : runOne_(std::move(runOne)) {}
-    static QEvent::Type wakeType() {
+    explicit Collector(std::function<void()> deliver) : deliver_(std::move(deliver)) {}
+    static QEvent::Type nudgeType() {
         static const int type = QEvent::registerEventType();
         return QEvent::Type(type);
+    }
+    static void nudge(QObject* collector) {
+        auto* event = new QEvent(nudgeType());
+        PELORA_TSAN_RELEASE(event);
+        QCoreApplication::postEvent(collector, event);
     }
 
   protected:
     bool event(QEvent* event) override {
-        if (event->type() != wakeType()) return QObject::event(event);
-        if (runOne_()) QCoreApplication::postEvent(this, new QEvent(wakeType()));
+        PELORA_TSAN_ACQUIRE(event);
+        if (event->type() != nudgeType()) return QObject::event(event);
+        deliver_();
         return true;
     }
 
   private:
-    std::function<bool()> runOne_;
+    std::function<void()> deliver_;
 };
 
 }  // namespace job_detail
@@ -75,31 +100,32 @@ class JobQueue {
     using Work = std::function<Result(const Request&, const std::atomic<bool>& stopping)>;
     using KeyOf = std::function<QString(const Request&)>;
 
+    // Results are sent to `resultTarget`, an object of the constructing
+    // thread, as events of `resultType`.
     JobQueue(QObject* resultTarget, QEvent::Type resultType, Work work, KeyOf keyOf,
              const QString& threadName)
-        : state_(std::make_shared<State>()) {
-        state_->target = resultTarget;
-        state_->resultType = resultType;
-        state_->work = std::move(work);
-        state_->keyOf = std::move(keyOf);
-        std::shared_ptr<State> state = state_;
-        runner_ = new job_detail::Runner([state] { return RunOne(*state); });
-        thread_.setObjectName(threadName);
-        runner_->moveToThread(&thread_);
-        thread_.start();
+        : work_(std::move(work)),
+          keyOf_(std::move(keyOf)),
+          target_(resultTarget),
+          resultType_(resultType),
+          collector_([this] { deliver(); }) {
+        worker_ = std::thread([this, name = threadName.toStdString()] {
+            pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+            run();
+        });
     }
 
     ~JobQueue() {
-        state_->stopping = true;
         {
-            std::lock_guard lock(state_->mutex);
-            state_->urgent.clear();
-            state_->background.clear();
-            state_->waitingKeys.clear();
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            urgent_.clear();
+            background_.clear();
+            waitingKeys_.clear();
+            finished_.clear();
         }
-        thread_.quit();
-        thread_.wait();
-        delete runner_;
+        wakeWorker_.notify_all();
+        worker_.join();
     }
 
     JobQueue(const JobQueue&) = delete;
@@ -108,13 +134,13 @@ class JobQueue {
     // Adds a request at the end of its lane; false when its key waits or runs.
     bool post(Request request, JobLane lane = JobLane::Background) {
         {
-            std::lock_guard lock(state_->mutex);
-            QString key = state_->keyOf(request);
-            if (state_->knownLocked(key)) return false;
-            state_->lane(lane).push_back(std::move(request));
-            ++state_->waitingKeys[key];
+            std::lock_guard lock(mutex_);
+            QString key = keyOf_(request);
+            if (knownLocked(key)) return false;
+            (lane == JobLane::Urgent ? urgent_ : background_).push_back(std::move(request));
+            ++waitingKeys_[key];
         }
-        wake();
+        wakeWorker_.notify_one();
         return true;
     }
 
@@ -122,17 +148,16 @@ class JobQueue {
     // this one waits in their place. False when the running job already is it.
     bool postNewest(Request request) {
         {
-            std::lock_guard lock(state_->mutex);
-            QString key = state_->keyOf(request);
-            state_->dropLaneLocked(state_->urgent);
-            if (state_->runningKey && *state_->runningKey == key) return false;
+            std::lock_guard lock(mutex_);
+            QString key = keyOf_(request);
+            dropIfLocked(urgent_, [](const Request&) { return true; });
+            if (runningKey_ && *runningKey_ == key) return false;
             // The same job waiting in the background would only run twice.
-            state_->dropIfLocked(state_->background,
-                                 [&](const Request& waiting) { return state_->keyOf(waiting) == key; });
-            state_->urgent.push_back(std::move(request));
-            ++state_->waitingKeys[key];
+            dropIfLocked(background_, [&](const Request& waiting) { return keyOf_(waiting) == key; });
+            urgent_.push_back(std::move(request));
+            ++waitingKeys_[key];
         }
-        wake();
+        wakeWorker_.notify_one();
         return true;
     }
 
@@ -140,116 +165,125 @@ class JobQueue {
     // (those already waiting urgently or running are left out).
     void replaceBackground(std::vector<Request> requests) {
         {
-            std::lock_guard lock(state_->mutex);
-            state_->dropLaneLocked(state_->background);
+            std::lock_guard lock(mutex_);
+            dropIfLocked(background_, [](const Request&) { return true; });
             for (Request& request : requests) {
-                QString key = state_->keyOf(request);
-                if (state_->knownLocked(key)) continue;
-                state_->background.push_back(std::move(request));
-                ++state_->waitingKeys[key];
+                QString key = keyOf_(request);
+                if (knownLocked(key)) continue;
+                background_.push_back(std::move(request));
+                ++waitingKeys_[key];
             }
         }
-        wake();
+        wakeWorker_.notify_one();
     }
 
     // Drops every waiting request for which `match` is true; returns how many.
     template <typename Match>
     int cancelWaiting(Match match) {
-        std::lock_guard lock(state_->mutex);
-        return state_->dropIfLocked(state_->urgent, match) +
-               state_->dropIfLocked(state_->background, match);
+        std::lock_guard lock(mutex_);
+        return dropIfLocked(urgent_, match) + dropIfLocked(background_, match);
     }
     int cancelAllWaiting() {
         return cancelWaiting([](const Request&) { return true; });
     }
 
-    // Nothing waits and nothing runs.
+    // Nothing waits, nothing runs and every result has been delivered.
     [[nodiscard]] bool idle() const {
-        std::lock_guard lock(state_->mutex);
-        return state_->urgent.empty() && state_->background.empty() && !state_->runningKey;
+        std::lock_guard lock(mutex_);
+        return urgent_.empty() && background_.empty() && !runningKey_ && finished_.empty();
     }
     [[nodiscard]] bool waiting(const QString& key) const {
-        std::lock_guard lock(state_->mutex);
-        return state_->waitingKeys.count(key) != 0;
+        std::lock_guard lock(mutex_);
+        return waitingKeys_.count(key) != 0;
     }
 
   private:
-    struct State {
-        mutable std::mutex mutex;
-        std::deque<Request> urgent, background;
-        std::unordered_map<QString, int> waitingKeys;  // key -> waiting requests with it
-        std::optional<QString> runningKey;
-        std::atomic<bool> stopping{false};
-        QObject* target = nullptr;
-        QEvent::Type resultType = QEvent::None;
-        Work work;
-        KeyOf keyOf;
-
-        std::deque<Request>& lane(JobLane which) {
-            return which == JobLane::Urgent ? urgent : background;
-        }
-        bool knownLocked(const QString& key) const {
-            return waitingKeys.count(key) != 0 || (runningKey && *runningKey == key);
-        }
-        void forgetLocked(const QString& key) {
-            auto found = waitingKeys.find(key);
-            if (found != waitingKeys.end() && --found->second == 0) waitingKeys.erase(found);
-        }
-        template <typename Match>
-        int dropIfLocked(std::deque<Request>& from, Match match) {
-            int dropped = 0;
-            for (auto it = from.begin(); it != from.end();) {
-                if (match(*it)) {
-                    forgetLocked(keyOf(*it));
-                    it = from.erase(it);
-                    ++dropped;
-                } else {
-                    ++it;
-                }
-            }
-            return dropped;
-        }
-        void dropLaneLocked(std::deque<Request>& from) {
-            dropIfLocked(from, [](const Request&) { return true; });
-        }
+    struct Finished {
+        Request request;
+        Result result;
     };
 
-    // On the worker thread: takes the next request, runs it, posts its
-    // result. True when more requests wait.
-    static bool RunOne(State& state) {
-        if (state.stopping) return false;
-        std::optional<Request> request;
-        {
-            std::lock_guard lock(state.mutex);
-            std::deque<Request>& from = !state.urgent.empty() ? state.urgent : state.background;
-            if (from.empty()) return false;
-            request = std::move(from.front());
-            from.pop_front();
-            QString key = state.keyOf(*request);
-            state.forgetLocked(key);
-            state.runningKey = std::move(key);
+    bool knownLocked(const QString& key) const {
+        return waitingKeys_.count(key) != 0 || (runningKey_ && *runningKey_ == key);
+    }
+    void forgetLocked(const QString& key) {
+        auto found = waitingKeys_.find(key);
+        if (found != waitingKeys_.end() && --found->second == 0) waitingKeys_.erase(found);
+    }
+    template <typename Match>
+    int dropIfLocked(std::deque<Request>& from, Match match) {
+        int dropped = 0;
+        for (auto it = from.begin(); it != from.end();) {
+            if (match(*it)) {
+                forgetLocked(keyOf_(*it));
+                it = from.erase(it);
+                ++dropped;
+            } else {
+                ++it;
+            }
         }
-        Result result = state.work(*request, state.stopping);
-        bool more = false;
-        {
-            std::lock_guard lock(state.mutex);
-            state.runningKey.reset();
-            more = !state.urgent.empty() || !state.background.empty();
-            // Posted under the lock, so that idle() turns true only once the
-            // result is on its way and a destructor never races a post.
-            if (!state.stopping)
-                QCoreApplication::postEvent(
-                    state.target,
-                    new DoneEvent(state.resultType, std::move(*request), std::move(result)));
-        }
-        return more && !state.stopping;
+        return dropped;
     }
 
-    void wake() { QCoreApplication::postEvent(runner_, new QEvent(job_detail::Runner::wakeType())); }
+    // The worker thread: one job at a time, urgent ones first.
+    void run() {
+        for (;;) {
+            std::optional<Request> request;
+            {
+                std::unique_lock lock(mutex_);
+                wakeWorker_.wait(lock, [&] {
+                    return stopping_ || !urgent_.empty() || !background_.empty();
+                });
+                if (stopping_) return;
+                std::deque<Request>& from = !urgent_.empty() ? urgent_ : background_;
+                request = std::move(from.front());
+                from.pop_front();
+                QString key = keyOf_(*request);
+                forgetLocked(key);
+                runningKey_ = std::move(key);
+            }
+            Result result = work_(*request, stopping_);
+            bool nudge = false;
+            {
+                std::lock_guard lock(mutex_);
+                runningKey_.reset();
+                if (stopping_) return;
+                nudge = finished_.empty();
+                finished_.push_back({std::move(*request), std::move(result)});
+            }
+            // One nudge carries every result finished before it is handled.
+            if (nudge) job_detail::Collector::nudge(&collector_);
+        }
+    }
 
-    std::shared_ptr<State> state_;
-    QThread thread_;
-    job_detail::Runner* runner_;
+    // On the window thread: sends the finished results to the target.
+    void deliver() {
+        std::deque<Finished> finished;
+        {
+            std::lock_guard lock(mutex_);
+            finished.swap(finished_);
+        }
+        for (Finished& done : finished) {
+            DoneEvent event(resultType_, std::move(done.request), std::move(done.result));
+            QCoreApplication::sendEvent(target_, &event);
+        }
+    }
+
+    const Work work_;
+    const KeyOf keyOf_;
+    QObject* const target_;
+    const QEvent::Type resultType_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wakeWorker_;
+    std::deque<Request> urgent_, background_;
+    std::unordered_map<QString, int> waitingKeys_;  // key -> waiting requests with it
+    std::optional<QString> runningKey_;
+    std::deque<Finished> finished_;  // done, not yet delivered
+    std::atomic<bool> stopping_{false};
+
+    job_detail::Collector collector_;
+    std::thread worker_;  // started last, joined first
 };
 
 }  // namespace pelora

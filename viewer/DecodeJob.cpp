@@ -1,8 +1,8 @@
 #include "viewer/DecodeJob.h"
 
-#include <QDateTime>
+#include <sys/stat.h>
+
 #include <QFile>
-#include <QFileInfo>
 #include <chrono>
 
 #include "image/DisplayConversion.h"
@@ -35,9 +35,9 @@ DecodeResult DecodeForDisplay(const DecodeRequest& request) {
     DecodeResult out;
     out.request = request;
     out.zoom = request.zoom;
-    QFileInfo info(request.path);
-    out.fileSize = info.exists() ? info.size() : -1;
-    out.fileModified = info.lastModified().toMSecsSinceEpoch();
+    FileStamp stamp = StampOf(request.path);
+    out.fileSize = stamp.size;
+    out.fileModified = stamp.modified;
 
     auto start = std::chrono::steady_clock::now();
     CImgFile file;
@@ -70,6 +70,13 @@ DecodeResult DecodeForDisplay(const DecodeRequest& request) {
     out.picture = std::move(picture);
     out.complete = true;
     return out;
+}
+
+FileStamp StampOf(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) return {};
+    return {qint64(status.st_size),
+            qint64(status.st_mtim.tv_sec) * 1000000000 + qint64(status.st_mtim.tv_nsec)};
 }
 
 QString DecodeKey(const DecodeRequest& request) {

@@ -40,8 +40,16 @@ struct DecodeResult {
     int sourceWidth = 0, sourceHeight = 0, bitCount = 0;
     float loadSeconds = 0;
     qint64 fileSize = -1;
-    qint64 fileModified = 0;  // ms since the epoch, to tell a cached picture is current
+    qint64 fileModified = 0;  // ns since the epoch, to tell a cached picture is current
 };
+
+// Size and last-write time of a file, read with stat(2) (no time zone work,
+// so any thread may ask); size -1 when the file is not there.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modified = 0;  // ns since the epoch
+};
+[[nodiscard]] FileStamp StampOf(const QString& path);
 
 [[nodiscard]] DecodeResult DecodeForDisplay(const DecodeRequest& request);
 

@@ -1,8 +1,5 @@
 #include "viewer/DisplayCache.h"
 
-#include <QDateTime>
-#include <QFileInfo>
-
 namespace pelora {
 
 DisplayCache::DisplayCache(qint64 maxBytes) : entries_(qsizetype(maxBytes >> 10)) {}
@@ -27,9 +24,8 @@ void DisplayCache::insert(const DecodeResult& result) {
 const DecodeResult* DisplayCache::find(const QString& path, const ZoomModel& zoom) const {
     const DecodeResult* entry = entries_.object(path);
     if (entry == nullptr) return nullptr;
-    QFileInfo info(path);
-    if (!info.exists() || info.size() != entry->fileSize ||
-        info.lastModified().toMSecsSinceEpoch() != entry->fileModified) {
+    FileStamp stamp = StampOf(path);
+    if (stamp.size < 0 || stamp.size != entry->fileSize || stamp.modified != entry->fileModified) {
         entries_.remove(path);
         return nullptr;
     }
