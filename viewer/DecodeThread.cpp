@@ -2,11 +2,11 @@
 
 namespace pelora {
 
-DecodeThread::DecodeThread(QObject* resultTarget)
+DecodeThread::DecodeThread(QObject* resultTarget, Decode decode)
     : queue_(
           resultTarget, EventType(WM_VIEW_DECODED),
-          [](const DecodeRequest& request, const std::atomic<bool>&) {
-              return DecodeForDisplay(request);
+          [decode = std::move(decode)](const DecodeRequest& request, const std::atomic<bool>&) {
+              return decode(request);
           },
           DecodeKey, "decode") {}
 

@@ -3,6 +3,7 @@
 // neighbours run in the background when no show waits.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/JobQueue.h"
@@ -16,8 +17,9 @@ using DecodedEvent = JobDoneEvent<DecodeRequest, DecodeResult>;
 
 class DecodeThread {
   public:
-    // Results are posted to `resultTarget` (which must outlive this object).
-    explicit DecodeThread(QObject* resultTarget);
+    using Decode = std::function<DecodeResult(const DecodeRequest&)>;
+    // Results are sent to `resultTarget` (which must outlive this object).
+    explicit DecodeThread(QObject* resultTarget, Decode decode = DecodeForDisplay);
 
     // Replaces a show request that has not started. False when the running
     // job already decodes the same bitmap: its result answers this one.

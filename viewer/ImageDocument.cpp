@@ -34,7 +34,8 @@ std::shared_ptr<LoadedPicture> CopyOf(const LoadedPicture& picture) {
 
 }  // namespace
 
-CImageDocument::CImageDocument(QObject* parent) : QObject(parent), decoder_(this) {}
+CImageDocument::CImageDocument(QObject* parent, DecodeThread::Decode decode)
+    : QObject(parent), decoder_(this, std::move(decode)) {}
 
 CImageDocument::~CImageDocument() = default;
 
@@ -53,24 +54,31 @@ void CImageDocument::open(const QString& path, uint16_t formatCode, const ZoomMo
     awaitedSerial_ = 0;
     path_ = path;
     formatCode_ = formatCode != 0 ? formatCode : FormatFromPath(path.toStdString());
-    picture_.reset();
     edited_ = false;
-    bitmap_ = QImage();
-    sourceWidth_ = sourceHeight_ = 0;
     result_ = 0;
     loadSeconds_ = 0;
     if (path.isEmpty()) {
         state_ = DocumentState::Empty;
+        releasePicture();
     } else if (DrawsNothing(formatCode_)) {
         state_ = DocumentState::NoPicture;
+        releasePicture();
     } else if (const DecodeResult* cached = cache_.find(path, zoom)) {
         adopt(*cached);
         return;
     } else {
+        // The picture shown so far stays on screen until this one is ready.
         state_ = DocumentState::Loading;
         request(zoom);
     }
     emit changed();
+}
+
+void CImageDocument::releasePicture() {
+    picture_.reset();
+    bitmap_ = QImage();
+    shownPath_.clear();
+    sourceWidth_ = sourceHeight_ = 0;
 }
 
 void CImageDocument::reload(const ZoomModel& zoom) {
@@ -128,11 +136,29 @@ bool CImageDocument::event(QEvent* event) {
     // result; the show request it made unnecessary is dropped if not started.
     bool answers = result.request.preload ? SameDecode(result.request, awaited_)
                                           : result.request.serial == awaitedSerial_;
-    if (!answers) return true;
-    if (result.request.preload) decoder_.cancelShow(awaitedSerial_);
-    awaitedSerial_ = 0;
-    adopt(result);
+    if (answers) {
+        if (result.request.preload) decoder_.cancelShow(awaitedSerial_);
+        awaitedSerial_ = 0;
+        adopt(result);
+        return true;
+    }
+    // A picture asked for since and superseded while it was decoding is
+    // still newer than the one on screen: while a key is held down, the
+    // user sees every picture the decoder manages to finish.
+    if (!result.request.preload && result.complete && result.request.serial > shownSerial_)
+        showInterim(result);
     return true;
+}
+
+void CImageDocument::showInterim(const DecodeResult& result) {
+    stopAnimation();
+    picture_ = result.picture;
+    bitmap_ = result.bitmap;
+    shownPath_ = result.request.path;
+    shownSerial_ = result.request.serial;
+    sourceWidth_ = result.sourceWidth;
+    sourceHeight_ = result.sourceHeight;
+    emit changed();
 }
 
 void CImageDocument::adopt(const DecodeResult& result) {
@@ -141,15 +167,15 @@ void CImageDocument::adopt(const DecodeResult& result) {
     loadSeconds_ = result.loadSeconds;
     if (!result.complete || !result.picture) {
         state_ = DocumentState::Failed;
-        picture_.reset();
-        bitmap_ = QImage();
-        sourceWidth_ = sourceHeight_ = 0;
+        releasePicture();
         emit changed();
         return;
     }
     state_ = DocumentState::Shown;
     picture_ = result.picture;
     bitmap_ = result.bitmap;
+    shownPath_ = result.request.path;
+    if (result.request.serial > shownSerial_) shownSerial_ = result.request.serial;
     sourceWidth_ = result.sourceWidth;
     sourceHeight_ = result.sourceHeight;
     emit changed();

@@ -23,7 +23,7 @@ class CAnimationPlayer;
 
 enum class DocumentState {
     Empty,      // no file asked for: nothing to draw
-    Loading,    // the current file is being decoded; nothing of it to draw yet
+    Loading,    // the current file is being decoded; the picture before it stays drawn
     Shown,      // the record and its display bitmap are here and drawn
     Failed,     // the current file could not be loaded (see result()); nothing to draw
     NoPicture,  // the current file is of a type without a picture to draw
@@ -32,7 +32,9 @@ enum class DocumentState {
 class CImageDocument : public QObject {
     Q_OBJECT
   public:
-    explicit CImageDocument(QObject* parent = nullptr);
+    // `decode` runs on the decode thread (tests put a slower one in).
+    explicit CImageDocument(QObject* parent = nullptr,
+                            DecodeThread::Decode decode = DecodeForDisplay);
     ~CImageDocument() override;
 
     // Makes `path` current: shown at once when the cache holds it at the size
@@ -60,14 +62,17 @@ class CImageDocument : public QObject {
     // Result code of the last load of the current file (0 while loading).
     [[nodiscard]] int result() const { return result_; }
     [[nodiscard]] float loadSeconds() const { return loadSeconds_; }
-    // The record as loaded and normalised, with its frames; null unless Shown.
+    // The record of the current file as loaded and normalised, with its
+    // frames; null unless Shown.
     [[nodiscard]] const ImageRecord* record() const;
     [[nodiscard]] uint16_t sourceBitCount() const { return picture_ ? picture_->sourceBitCount : 0; }
     [[nodiscard]] int sourceWidth() const { return sourceWidth_; }
     [[nodiscard]] int sourceHeight() const { return sourceHeight_; }
     // What the view draws one to one: the display bitmap (for an animation,
-    // its current frame at the display size).
+    // its current frame at the display size). While Loading it still shows
+    // an earlier picture, of shownPath().
     [[nodiscard]] const QImage& bitmap() const { return bitmap_; }
+    [[nodiscard]] const QString& shownPath() const { return shownPath_; }
     // Whether an animation is playing.
     [[nodiscard]] bool animating() const;
     // Whether an edit changed the picture since it was loaded.
@@ -88,6 +93,8 @@ class CImageDocument : public QObject {
 
   private:
     void adopt(const DecodeResult& result);
+    void showInterim(const DecodeResult& result);
+    void releasePicture();
     void request(const ZoomModel& zoom);
     void startAnimation();
     void stopAnimation();
@@ -102,6 +109,8 @@ class CImageDocument : public QObject {
     std::shared_ptr<const LoadedPicture> picture_;
     bool edited_ = false;  // the picture differs from the file's
     QImage bitmap_;
+    QString shownPath_;  // the file bitmap_ shows
+    uint64_t shownSerial_ = 0;  // the request that bitmap_ answered
     uint64_t nextSerial_ = 1;
     uint64_t awaitedSerial_ = 0;  // 0: nothing on its way
     DecodeRequest awaited_;       // the request awaitedSerial_ names

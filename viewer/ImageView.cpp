@@ -58,21 +58,24 @@ void CImageView::showItem(const QString& path, uint16_t formatCode) {
 }
 
 void CImageView::documentChanged() {
-    if (document_.state() != DocumentState::Shown) {
+    const QImage& bitmap = document_.bitmap();
+    if (bitmap.isNull()) {
         zoom_.setSource(0, 0);
         update();
         notifyFrame();
         return;
     }
-    const QImage& bitmap = document_.bitmap();
     zoom_.setSource(document_.sourceWidth(), document_.sourceHeight());
     // The client may have changed while the file was decoding.
     RelayoutAction action = zoom_.relayout(bitmap.width(), bitmap.height());
+    bool interim = document_.state() == DocumentState::Loading;
+    // A picture shown while another one loads is only stretched, never decoded again.
+    if (interim && action == RelayoutAction::Redecode) action = RelayoutAction::Rescale;
     applyRelayout(action);
     if (action == RelayoutAction::Redecode) return;
     update();
     notifyFrame();
-    schedulePreloads();
+    if (!interim) schedulePreloads();
 }
 
 void CImageView::schedulePreloads() {
@@ -188,7 +191,7 @@ void CImageView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QRect client(0, 0, zoom_.clientWidth(), zoom_.clientHeight());
     const QImage& bitmap = document_.bitmap();
-    if (document_.state() != DocumentState::Shown || bitmap.isNull()) {
+    if (bitmap.isNull()) {
         painter.fillRect(rect(), kGray);
         return;
     }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <semaphore>
+#include <vector>
 
 #include "image/Transform.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -125,6 +127,56 @@ TEST(ImageDocument, AnEditChangesTheRecordNotTheFileAndTheCacheForgetsIt) {
 
     EXPECT_FALSE(document.edit([](ImageRecord&) { return false; }));
     EXPECT_EQ(document.sourceWidth(), 20) << "a failed edit changes nothing";
+}
+
+// Holding Page Down over pictures that take long to decode: every request
+// supersedes the waiting one, but a decode in progress finishes and shows.
+TEST(ImageDocument, AHeldKeyShowsEveryPictureTheDecoderFinishes) {
+    test::ScratchDir dir;
+    std::vector<QString> paths;
+    for (int i = 1; i <= 6; ++i) {
+        paths.push_back(QString::fromStdString(dir.file("p" + std::to_string(i) + ".bmp")));
+        test::WriteSolidBmp(paths.back().toStdString(), 30, 20, 0x101010u * uint32_t(i));
+    }
+    // The decoder starts a job only when the test lets it.
+    std::counting_semaphore<16> allowed{0};
+    std::counting_semaphore<16> started{0};
+    std::vector<QString> decoded;  // written by the decode thread, read after `started`
+    CImageDocument document(nullptr, [&](const DecodeRequest& request) {
+        decoded.push_back(request.path);
+        started.release();
+        allowed.acquire();
+        return DecodeForDisplay(request);
+    });
+    std::vector<QString> shown;
+    QObject::connect(&document, &CImageDocument::changed, [&] {
+        if (!document.bitmap().isNull() &&
+            (shown.empty() || shown.back() != document.shownPath()))
+            shown.push_back(document.shownPath());
+    });
+    auto press = [&](int n) { document.open(paths[size_t(n - 1)], 0, Actual()); };
+    auto decodeOne = [&](size_t shownBefore) {
+        allowed.release();
+        ASSERT_TRUE(test::WaitUntil([&] { return shown.size() > shownBefore; }));
+    };
+
+    press(1);
+    started.acquire();  // 1 is decoding
+    press(2);
+    press(3);  // 2 never starts
+    decodeOne(0);
+    EXPECT_EQ(document.state(), DocumentState::Loading) << "3 is still to come";
+    started.acquire();  // 3 is decoding
+    press(4);
+    press(5);
+    decodeOne(1);
+    started.acquire();  // 5 is decoding: the key is released on 5
+    decodeOne(2);
+    EXPECT_EQ(shown, (std::vector<QString>{paths[0], paths[2], paths[4]}));
+    EXPECT_EQ(decoded, (std::vector<QString>{paths[0], paths[2], paths[4]}));
+    EXPECT_EQ(document.state(), DocumentState::Shown);
+    EXPECT_EQ(document.path(), paths[4]);
+    EXPECT_EQ(document.bitmap().pixel(0, 0), qRgb(0x50, 0x50, 0x50));
 }
 
 }  // namespace
