@@ -27,12 +27,17 @@ void ZoomModel::setPercent(int percent) {
     explicitZoom_ = true;
 }
 
-void ZoomModel::zoomIn() {
-    setPercent(int(percent_ * 1.2));
+bool ZoomModel::zoomIn() {
+    const int before = percent_;
+    // At a few percent the 20 % step truncates to nothing: one point at least.
+    setPercent(std::max(int(percent_ * 1.2), percent_ + 1));
+    return percent_ != before;
 }
 
-void ZoomModel::zoomOut() {
-    setPercent(int(percent_ * 0.8));
+bool ZoomModel::zoomOut() {
+    const int before = percent_;
+    setPercent(std::min(int(percent_ * 0.8), percent_ - 1));
+    return percent_ != before;
 }
 
 void ZoomModel::zoomTo(int percent) {

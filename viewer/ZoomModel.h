@@ -48,8 +48,10 @@ class ZoomModel {
     // leaves the last row visible.
     void setClientSize(int width, int height);
 
-    void zoomIn();
-    void zoomOut();
+    // One step: 20 % up or down, truncated, but at least one percent point.
+    // False when the bounds leave the percentage as it was.
+    bool zoomIn();
+    bool zoomOut();
     void zoomTo(int percent);  // the fixed percentages
     void actualSize();
     void bestFit();

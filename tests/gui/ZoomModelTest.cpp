@@ -35,6 +35,23 @@ TEST(ZoomModel, ZoomInAndOutTruncateEachStep) {
     EXPECT_EQ(outs, (std::vector<int>{80, 64, 51, 40}));
 }
 
+TEST(ZoomModel, EveryStepMovesAtLeastOnePoint) {
+    // A panorama fitted at a few percent must still zoom by key.
+    struct Case {
+        int from, in, out;
+    } cases[] = {{1, 2, 1}, {2, 3, 1}, {3, 4, 2}, {4, 5, 3}, {5, 6, 4}, {10, 12, 8}};
+    for (const Case& c : cases) {
+        ZoomModel in = Loaded(100000, 1000, 500, 500, ZOOM_ACTUAL);
+        in.zoomTo(c.from);
+        EXPECT_TRUE(in.zoomIn()) << c.from;
+        EXPECT_EQ(in.percent(), c.in) << c.from;
+        ZoomModel out = Loaded(100000, 1000, 500, 500, ZOOM_ACTUAL);
+        out.zoomTo(c.from);
+        EXPECT_EQ(out.zoomOut(), c.from > 1) << c.from;
+        EXPECT_EQ(out.percent(), c.out) << c.from;
+    }
+}
+
 TEST(ZoomModel, ZoomStaysWithinBounds) {
     ZoomModel zoom = Loaded(1000, 1000, 500, 500, ZOOM_ACTUAL);
     for (int i = 0; i < 40; ++i)
