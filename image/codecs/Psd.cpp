@@ -257,9 +257,9 @@ int LoadPsdFile(const char* path, ImageRecord& image) {
 
     const uint32_t colourDataLength = reader.be32();
     const size_t colourDataOffset = reader.position();
-    reader.skip(colourDataLength);
-    reader.skip(reader.be32());  // image resources
-    reader.skip(reader.be32());  // layers and masks
+    if (!reader.skip(colourDataLength)) return kFileError;
+    if (!reader.skip(reader.be32())) return kFileError;  // image resources
+    if (!reader.skip(reader.be32())) return kFileError;  // layers and masks
     const uint16_t compression = reader.be16();
     if (!reader.ok()) return kFileError;
     if (compression > 1) return kDamaged;
