@@ -90,11 +90,7 @@ void SetLayout(ImageRecord& image, int32_t width, int32_t height, uint16_t forma
 
 // Reads `length` bytes from the start of the file.
 int ReadData(File& file, int64_t length, std::vector<uint8_t>& data) {
-    try {
-        data.resize(size_t(length));
-    } catch (const std::bad_alloc&) {
-        return kNoMemory;
-    }
+    data.resize(size_t(length));
     if (!file.seek(0) || !file.read(data.data(), data.size())) return kFileError;
     return kOk;
 }

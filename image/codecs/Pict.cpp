@@ -346,11 +346,7 @@ int LoadPictFile(const char* path, ImageRecord& image) {
 }  // namespace
 
 int LoadPict(const char* path, ImageRecord& image, int /*option*/) {
-    const int rc = LoadPictFile(path, image);
-    if (rc != kOk) {
-        DropPictures(image);
-    }
-    return rc;
+    return LoadPictFile(path, image);
 }
 
 }  // namespace pelora

@@ -81,11 +81,7 @@ void PutPacket(std::vector<uint8_t>& out, uint32_t count, const uint8_t* bgr) {
 }  // namespace
 
 int LoadPix(const char* path, ImageRecord& image, int /*option*/) {
-    const int rc = LoadPixFile(path, image);
-    if (rc != kOk) {
-        DropPictures(image);
-    }
-    return rc;
+    return LoadPixFile(path, image);
 }
 
 namespace {

@@ -331,11 +331,7 @@ size_t UnpackBitsRow(const uint8_t* data, size_t size, uint8_t* out, size_t outS
 }
 
 int LoadPsd(const char* path, ImageRecord& image, int /*option*/) {
-    const int rc = LoadPsdFile(path, image);
-    if (rc != kOk) {
-        DropPictures(image);
-    }
-    return rc;
+    return LoadPsdFile(path, image);
 }
 
 }  // namespace pelora

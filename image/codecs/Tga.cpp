@@ -217,11 +217,7 @@ int LoadTgaFile(const char* path, ImageRecord& image) {
 }  // namespace
 
 int LoadTga(const char* path, ImageRecord& image, int /*option*/) {
-    const int rc = LoadTgaFile(path, image);
-    if (rc != kOk) {
-        DropPictures(image);
-    }
-    return rc;
+    return LoadTgaFile(path, image);
 }
 
 int SaveTga(const char* path, const ImageRecord& image, const int32_t* /*options*/) {
