@@ -24,7 +24,9 @@ constexpr uint32_t kEmfSignature = 0x464D4520;
 constexpr int32_t kDefaultWidth = 1920, kDefaultHeight = 1080, kDpi = 96;
 
 // Text needs Qt's font database, which needs a QGuiApplication. Without one
-// (the command-line tool, the tests) an offscreen one is made once and kept.
+// (the command-line tool, the tests) an offscreen one is made once, when the
+// first metafile is played, and kept: a program that never plays one never
+// starts Qt.
 void EnsureGuiApplication() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -183,11 +185,10 @@ int LoadEmf(const char* path, ImageRecord& image, int) {
 }
 
 void RegisterMetafileCodecs() {
-    // Qt wants its application object made on the main thread: do it here,
-    // not on the first load, which may run on a worker thread.
-    EnsureGuiApplication();
     RegisterCodec(kFormatWmf, Codec{LoadWmf, nullptr});
     RegisterCodec(kFormatEmf, Codec{LoadEmf, nullptr});
 }
+
+void PrepareMetafilePlayback() { EnsureGuiApplication(); }
 
 }  // namespace pelora
