@@ -7,6 +7,7 @@
 
 #include "bench/BenchFiles.h"
 #include "image/FileIO.h"
+#include "image/GuardedLoad.h"
 #include "image/ImgFile.h"
 #include "image/codecs/Bmp.h"
 #include "image/codecs/Gif.h"
@@ -41,10 +42,11 @@ void BM_DecodeGifInMemory(benchmark::State& state) {
     MegapixelTimer timer(state, kMegapixels);
     for (auto _ : state) {
         auto lap = timer.lap();
-        ImageRecord image{};
-        if (DecodeGif(bytes.data(), bytes.size(), image) != 0) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(image.bits);
-        ReleaseRecord(image);
+        OwnedRecord image;
+        if (GuardedLoad(*image, [&] { return DecodeGif(bytes.data(), bytes.size(), *image); }) != 0) {
+            state.SkipWithError("decode failed");
+        }
+        benchmark::DoNotOptimize(image->bits);
     }
 }
 BENCHMARK(BM_DecodeGifInMemory)->Unit(benchmark::kMillisecond);

@@ -23,6 +23,7 @@
 
 #include "bench/BenchFiles.h"
 #include "browser/ThumbMaker.h"
+#include "image/GuardedLoad.h"
 #include "image/codecs/Jpeg.h"
 #include "image/codecs/Png.h"
 
@@ -158,17 +159,19 @@ void BM_PngCacheRead(benchmark::State& state) {
         uint32_t key = 0;
         Thumbnail thumb;
         if (!TimeKeyOfFile(path, key) || MakeThumbnail(store, path, key, thumb) != 0 ||
-            SavePng((cache / CacheName(path)).c_str(), thumb.image, nullptr) != 0) {
+            SavePng((cache / CacheName(path)).c_str(), *thumb.image, nullptr) != 0) {
             state.SkipWithError("cannot fill the PNG cache");
         }
     }
     for (auto _ : state) {
         for (const std::string& path : paths) {
             uint32_t key = 0;  // a cache checks the file's time as well
-            ImageRecord image{};
-            if (!TimeKeyOfFile(path, key) || LoadPng((cache / CacheName(path)).c_str(), image, 0) != 0)
+            OwnedRecord image;
+            const std::string cached = (cache / CacheName(path)).string();
+            if (!TimeKeyOfFile(path, key) ||
+                GuardedLoad(*image, [&] { return LoadPng(cached.c_str(), *image, 0); }) != 0) {
                 state.SkipWithError("cannot read the PNG cache");
-            ReleaseRecord(image);
+            }
         }
     }
     state.SetItemsProcessed(int64_t(state.iterations() * paths.size()));

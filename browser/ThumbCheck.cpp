@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "browser/ThumbStore.h"
-#include "image/ImageRecord.h"
+#include "image/OwnedRecord.h"
 
 namespace pelora {
 
@@ -91,14 +91,13 @@ ThumbCheckReport ThumbStore::check() {
                 report.problems.push_back(At("a record name without its end", at));
             }
             if (info.prev != previous) report.problems.push_back(At("a wrong prev link", at));
-            ImageRecord thumb{};
+            OwnedRecord thumb;
             if (info.thumbOffset < kThumbHeaderSize || info.thumbOffset >= streamsSize) {
                 report.problems.push_back(At("a stream offset outside image.dtf in record", at));
             } else {
-                if (decodeStream(info.thumbOffset, thumb)) ++report.streamsDecoded;
+                if (decodeStream(info.thumbOffset, *thumb)) ++report.streamsDecoded;
                 else report.problems.push_back(At("a stream that does not decode in record", at));
             }
-            ReleaseRecord(thumb);
             previous = at;
             at = info.next;
         }

@@ -1,6 +1,8 @@
 #include "browser/ThumbMaker.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 #include "image/DisplayConversion.h"
 #include "image/ImgFile.h"
@@ -20,7 +22,8 @@ int Make(const std::string& path, Thumbnail& thumb) {
     const int loaded = file.Load(path.c_str());
     if (loaded != kOk) return loaded;
     if (file.image.state != Complete) return kNoCodec;
-    ImageRecord& image = file.image;
+    OwnedRecord record = file.TakeRecord();
+    ImageRecord& image = *record;
     thumb.imageWidth = image.sourceWidth > 0 ? image.sourceWidth : image.header.biWidth;
     thumb.imageHeight = image.sourceHeight > 0 ? image.sourceHeight : image.header.biHeight;
     thumb.bitCount = file.loadedBitCount;
@@ -31,12 +34,13 @@ int Make(const std::string& path, Thumbnail& thumb) {
         image.header.biBitCount != 24) {
         if (!ConvertRecord(image, 24, fit.width, fit.height)) return kNoMemory;
     }
-    ReleaseRecord(thumb.image);
-    thumb.image = image;
-    thumb.image.firstFrame = nullptr;
-    thumb.image.sequence = nullptr;
-    thumb.image.sequenceLength = 0;
-    image.bits = nullptr;  // now owned by thumb; the rest goes with file
+    // A thumbnail is the first picture alone: further frames and the
+    // sequence are freed here.
+    const OwnedFrame frames(std::exchange(image.firstFrame, nullptr));
+    std::free(std::exchange(image.sequence, nullptr));
+    image.sequenceLength = 0;
+    image.imageCount = 1;
+    thumb.image = std::move(record);
     return kOk;
 }
 
@@ -45,7 +49,7 @@ int Make(const std::string& path, Thumbnail& thumb) {
 int MakeThumbnail(ThumbStore& store, const std::string& path, uint32_t timeKey, Thumbnail& thumb,
                   ThumbPassCursor* cursor) {
     thumb.hit = thumb.stored = false;
-    ReleaseRecord(thumb.image);
+    thumb.image.reset();
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
@@ -67,14 +71,14 @@ int MakeThumbnail(ThumbStore& store, const std::string& path, uint32_t timeKey, 
             thumb.imageWidth = found.info.width;
             thumb.imageHeight = found.info.height;
             thumb.bitCount = found.info.bitCount;
-            return store.readThumb(found.info.thumbOffset, thumb.image) ? kOk : kDamaged;
+            return store.readThumb(found.info.thumbOffset, *thumb.image) ? kOk : kDamaged;
         }
         if (!found.damaged) pass.resumeAt = found.offset;
     }
 
     const int made = Make(path, thumb);
     if (made != kOk) {
-        ReleaseRecord(thumb.image);
+        thumb.image.reset();
         return made;
     }
     if (!pass.lookup.usable || found.damaged) return kOk;
@@ -86,11 +90,11 @@ int MakeThumbnail(ThumbStore& store, const std::string& path, uint32_t timeKey, 
     info.timeKey = timeKey;
     uint32_t added = 0;
     if (pass.lookup.firstFile == 0) {
-        added = store.addFirst(pass.lookup.node, info, name, thumb.image);
+        added = store.addFirst(pass.lookup.node, info, name, *thumb.image);
         // Another writer may have started the chain first: take its head.
         if (added != 0) pass.lookup = store.findFolder(folder);
     } else {
-        added = store.addAfter(found.offset, info, name, thumb.image);
+        added = store.addAfter(found.offset, info, name, *thumb.image);
     }
     if (added != 0) {
         thumb.stored = true;

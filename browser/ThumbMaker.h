@@ -7,7 +7,7 @@
 #include <string>
 
 #include "browser/ThumbStore.h"
-#include "image/ImageRecord.h"
+#include "image/OwnedRecord.h"
 
 namespace pelora {
 
@@ -15,12 +15,7 @@ inline constexpr int kThumbBoxWidth = 80;
 inline constexpr int kThumbBoxHeight = 66;
 
 struct Thumbnail {
-    Thumbnail() = default;
-    Thumbnail(const Thumbnail&) = delete;
-    Thumbnail& operator=(const Thumbnail&) = delete;
-    ~Thumbnail() { ReleaseRecord(image); }
-
-    ImageRecord image{};  // 24 bits; no pixels when the result is not 0
+    OwnedRecord image;  // 24 bits, one picture; no pixels when the result is not 0
     int32_t imageWidth = 0;  // of the source
     int32_t imageHeight = 0;
     uint16_t bitCount = 0;

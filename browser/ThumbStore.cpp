@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "image/ByteReader.h"
+#include "image/GuardedLoad.h"
 #include "image/codecs/Jpeg.h"
 
 namespace pelora {
@@ -369,7 +370,7 @@ bool ThumbStore::readThumb(uint32_t thumbOffset, ImageRecord& image) {
 
 bool ThumbStore::decodeStream(uint32_t thumbOffset, ImageRecord& image) {
     if (thumbOffset < kThumbHeaderSize || thumbOffset >= SizeOf(fileno(dtf_))) return false;
-    if (LoadJpegStream(image, dtf_, thumbOffset) != 0) return false;
+    if (GuardedLoad(image, [&] { return LoadJpegStream(image, dtf_, thumbOffset); }) != kOk) return false;
     BITMAPINFOHEADER& header = image.header;
     header.biSize = 40;
     header.biPlanes = 1;

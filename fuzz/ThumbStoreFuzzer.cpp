@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "browser/ThumbStore.h"
+#include "image/OwnedRecord.h"
 
 namespace {
 
@@ -80,9 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (const char* name : {"a", "b", "x.jpg"}) {
                 const pelora::FileLookup file = store.findFile(folder.firstFile, name, 1);
                 if (file.found) {
-                    pelora::ImageRecord image{};
-                    (void)store.readThumb(file.info.thumbOffset, image);
-                    pelora::ReleaseRecord(image);
+                    pelora::OwnedRecord image;
+                    (void)store.readThumb(file.info.thumbOffset, *image);
                     continue;
                 }
                 pelora::ThumbInfo info;

@@ -1,6 +1,8 @@
 // Reads integers in a stated byte order from a block of bytes, never outside
 // it: a read past the end returns 0 and clears ok(), which callers test
-// before they trust what they read.
+// before they trust what they read. A failure sticks: every later read
+// returns 0 or null and every seek or skip fails, so nothing read after the
+// damage can pass for good data.
 #pragma once
 
 #include <cstddef>
@@ -47,19 +49,19 @@ class ByteReader {
     [[nodiscard]] size_t remaining() const { return size_ - pos_; }
     [[nodiscard]] bool has(size_t n) const { return n <= size_ - pos_; }
 
-    bool seek(size_t pos) {
-        if (pos > size_) return fail();
+    [[nodiscard]] bool seek(size_t pos) {
+        if (!ok_ || pos > size_) return fail();
         pos_ = pos;
         return true;
     }
-    bool skip(size_t n) {
-        if (!has(n)) return fail();
+    [[nodiscard]] bool skip(size_t n) {
+        if (!ok_ || !has(n)) return fail();
         pos_ += n;
         return true;
     }
-    // The next n bytes, or null when fewer remain.
+    // The next n bytes, or null when fewer remain or an earlier step failed.
     const uint8_t* take(size_t n) {
-        if (!has(n)) {
+        if (!ok_ || !has(n)) {
             fail();
             return nullptr;
         }

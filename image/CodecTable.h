@@ -8,7 +8,9 @@
 namespace pelora {
 
 // Fills image from the file at path. option is the caller's decode option
-// (the JPEG loader's scale percentage); other loaders ignore it.
+// (the JPEG loader's scale percentage); other loaders ignore it. A loader only
+// returns its result code: a failed one may leave pictures behind or throw,
+// so callers run it through GuardedLoad (image/GuardedLoad.h).
 using LoadFunc = int (*)(const char* path, ImageRecord& image, int option);
 // Writes image to path; options are the saver's four option words.
 using SaveFunc = int (*)(const char* path, const ImageRecord& image, const int32_t options[4]);

@@ -114,6 +114,7 @@ void DropPictures(ImageRecord& image) {
     std::free(image.sequence);
     image.sequence = nullptr;
     image.sequenceLength = 0;
+    image.imageCount = 0;
     if (image.state == Complete) image.state = InfoRead;
 }
 

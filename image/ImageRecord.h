@@ -150,7 +150,8 @@ int SetMasksByDepth(ImageRecord& image, int32_t depth, bool hasAlpha);
 void ReleaseRecord(ImageRecord& image);
 
 // What a failed load leaves: the header fields as read, without pixels,
-// frames or sequence; a Complete record goes back to InfoRead.
+// frames or sequence (imageCount 0); a Complete record goes back to
+// InfoRead. Loaders do not call it: GuardedLoad (image/GuardedLoad.h) does.
 void DropPictures(ImageRecord& image);
 
 // A zero-filled frame with index 1 and no transparent colour, or null.

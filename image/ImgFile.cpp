@@ -2,27 +2,15 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#include <utility>
 
-#include "image/AnimationPlayer.h"
 #include "image/CodecTable.h"
 #include "image/FormatCode.h"
+#include "image/GuardedLoad.h"
 #include "image/ResultCode.h"
 
 namespace pelora {
 namespace {
-
-// Runs a codec call so that nothing it throws crosses the codec layer.
-template <typename Call>
-int Guarded(Call call) {
-    try {
-        return call();
-    } catch (const std::bad_alloc&) {
-        return kNoMemory;
-    } catch (...) {
-        return kOtherFailure;
-    }
-}
 
 bool IsPackedDepth(int depth) {
     return depth == 2 || depth == 3 || (depth > 4 && depth < 8);
@@ -93,13 +81,13 @@ CImgFile::~CImgFile() {
 }
 
 int CImgFile::Reset() {
-    if (player != nullptr) {
-        StopAnimationPlayer(player);
-        player = nullptr;
-    }
     ReleaseRecord(image);
     loadedBitCount = 0;
     return 0;
+}
+
+OwnedRecord CImgFile::TakeRecord() {
+    return OwnedRecord(std::move(image));
 }
 
 int CImgFile::Load(const char* filePath, int formatCode) {
@@ -119,11 +107,8 @@ int CImgFile::Load(const char* filePath, int formatCode) {
     const Codec codec = CodecFor(formatCode);
     if (codec.load == nullptr) return kNoCodec;
 
-    int result = Guarded([&] { return codec.load(filePath, image, option); });
-    if (result != kOk) {
-        DropPictures(image);  // whatever the loader left behind
-        return result;
-    }
+    int result = GuardedLoad(image, [&] { return codec.load(filePath, image, option); });
+    if (result != kOk) return result;
     loadedBitCount = sourceBitCount = image.header.biBitCount;
     result = NormalisePicture(image.header, image.bits);
     for (FrameRecord* frame = image.firstFrame; result == kOk && frame != nullptr;
@@ -140,7 +125,7 @@ int CImgFile::Save(const char* filePath, int formatCode, const int32_t options[4
     if (codec.save == nullptr) return kNoCodec;
     static constexpr int32_t kNoOptions[4] = {0, 0, 0, 0};
     const int32_t* words = options != nullptr ? options : kNoOptions;
-    return Guarded([&] { return codec.save(filePath, image, words); });
+    return NothingThrown([&] { return codec.save(filePath, image, words); });
 }
 
 }  // namespace pelora

@@ -7,10 +7,9 @@
 #include <string>
 
 #include "image/ImageRecord.h"
+#include "image/OwnedRecord.h"
 
 namespace pelora {
-
-struct AnimationPlayer;
 
 class CImgFile {
   public:
@@ -27,14 +26,17 @@ class CImgFile {
     // option words; the record is not changed.
     [[nodiscard]] int Save(const char* path, int formatCode = -1,
                            const int32_t options[4] = nullptr) const;
-    // Stops a running animation player and releases the record.
+    // Releases the record.
     int Reset();
+    // Moves the loaded record out, leaving this object's record Empty.
+    // loadedBitCount and sourceBitCount keep the values of that load, so the
+    // caller reads them after taking the record.
+    [[nodiscard]] OwnedRecord TakeRecord();
 
     std::string path;
     int32_t decodeWidth = 0;  // box the caller will show the picture in; 0 = any
     int32_t decodeHeight = 0;
     int32_t decodeOption = 0;  // JPEG scale percentage; 0 = none
-    AnimationPlayer* player = nullptr;
     float loadSeconds = 0;
     ImageRecord image{};
     uint16_t loadedBitCount = 0;  // biBitCount before normalisation

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "image/DisplayConversion.h"
+#include "image/OwnedRecord.h"
 
 namespace pelora {
 namespace {
@@ -54,15 +55,11 @@ RecordSnapshot* OnEightOrTwentyFourBits(const ImageRecord& image, uint16_t loade
     }
     const int depth = image.header.biBitCount;
     if (depth == 8 || depth == 24) return transform(image);
-    RecordSnapshot* wide = SnapshotCopy(image, loadedBitCount);
+    const OwnedSnapshot wide(SnapshotCopy(image, loadedBitCount));
     if (wide == nullptr) return nullptr;
     wide->image.state = Complete;
-    RecordSnapshot* result = nullptr;
-    if (ConvertRecord(wide->image, 24, image.header.biWidth, image.header.biHeight)) {
-        result = transform(wide->image);
-    }
-    FreeSnapshot(wide);
-    return result;
+    if (!ConvertRecord(wide->image, 24, image.header.biWidth, image.header.biHeight)) return nullptr;
+    return transform(wide->image);
 }
 
 // Exact quarter turns clockwise (1, 2 or 3), in memory coordinates (row 0

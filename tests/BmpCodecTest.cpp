@@ -297,7 +297,8 @@ TEST(BmpSave, EveryDepthRoundTripsToTheSameRecord) {
     for (const Case c : {Case{1}, Case{4}, Case{8}, Case{16}, Case{16, 0xF800, 0x07E0, 0x001F},
                          Case{24}, Case{32}, Case{32, 0x3FF00000, 0x000FFC00, 0x000003FF}}) {
         SCOPED_TRACE(testing::Message() << c.depth << " bits, red mask " << c.red);
-        ImageRecord source{};
+        OwnedRecord owned;
+        ImageRecord& source = *owned;
         MakeRecord(source, c.depth, c.red, c.green, c.blue);
         const int32_t options[4] = {};
         const std::string path = dir.file("round.bmp");
@@ -312,7 +313,6 @@ TEST(BmpSave, EveryDepthRoundTripsToTheSameRecord) {
         EXPECT_EQ(loaded.greenMask, source.greenMask);
         EXPECT_EQ(loaded.blueMask, source.blueMask);
         EXPECT_EQ(loaded.alphaMask, 0u);
-        ReleaseRecord(source);
     }
 }
 
@@ -324,7 +324,8 @@ TEST(BmpSave, HeaderAreaSizes) {
     test::ScratchDir dir;
     for (const Case c :
          {Case{24, 54}, Case{8, 1078}, Case{4, 118}, Case{1, 62}, Case{16, 66}, Case{32, 66}}) {
-        ImageRecord image{};
+        OwnedRecord owned;
+        ImageRecord& image = *owned;
         MakeRecord(image, c.depth);
         const int32_t options[4] = {};
         ASSERT_EQ(SaveBmp(dir.file("h.bmp").c_str(), image, options), kOk);
@@ -333,7 +334,6 @@ TEST(BmpSave, HeaderAreaSizes) {
         EXPECT_EQ(bytes[10] | bytes[11] << 8, int(c.offset)) << c.depth;
         EXPECT_EQ(bytes.size(), c.offset + image.header.biSizeImage) << c.depth;
         EXPECT_EQ(bytes[2] | bytes[3] << 8 | bytes[4] << 16, int(bytes.size())) << c.depth;
-        ReleaseRecord(image);
     }
 }
 
@@ -344,17 +344,15 @@ TEST(BmpSave, RefusalsWriteNothingAndKeepTheFileThatWasThere) {
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
     const int32_t options[4] = {};
 
-    ImageRecord animation{};
-    MakeRecord(animation, 8);
-    animation.imageCount = 3;
-    EXPECT_EQ(SaveBmp(path.c_str(), animation, options), kRefused);
-    ReleaseRecord(animation);
+    OwnedRecord animation;
+    MakeRecord(*animation, 8);
+    animation->imageCount = 3;
+    EXPECT_EQ(SaveBmp(path.c_str(), *animation, options), kRefused);
 
-    ImageRecord twoBit{};
-    MakeRecord(twoBit, 8);
-    twoBit.header.biBitCount = 2;
-    EXPECT_EQ(SaveBmp(path.c_str(), twoBit, options), kOtherFailure);
-    ReleaseRecord(twoBit);
+    OwnedRecord twoBit;
+    MakeRecord(*twoBit, 8);
+    twoBit->header.biBitCount = 2;
+    EXPECT_EQ(SaveBmp(path.c_str(), *twoBit, options), kOtherFailure);
 
     ImageRecord empty{};
     empty.imageCount = 1;
@@ -365,14 +363,13 @@ TEST(BmpSave, RefusalsWriteNothingAndKeepTheFileThatWasThere) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
         << "no temporary file is left behind";
 
-    ImageRecord good{};
-    MakeRecord(good, 24);
-    ASSERT_EQ(SaveBmp(path.c_str(), good, options), kOk);
+    OwnedRecord good;
+    MakeRecord(*good, 24);
+    ASSERT_EQ(SaveBmp(path.c_str(), *good, options), kOk);
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u) << "replacing a file keeps its permissions";
-    EXPECT_EQ(SaveBmp(dir.file("no/such/folder.bmp").c_str(), good, options), kFileError);
-    ReleaseRecord(good);
+    EXPECT_EQ(SaveBmp(dir.file("no/such/folder.bmp").c_str(), *good, options), kFileError);
 }
 
 }  // namespace

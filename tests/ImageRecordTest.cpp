@@ -2,8 +2,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "image/ImageRecord.h"
+#include "image/ImgFile.h"
+#include "image/OwnedRecord.h"
+#include "tests/support/GifBytes.h"
+#include "tests/support/TestFiles.h"
 
 namespace pelora {
 namespace {
@@ -157,6 +162,99 @@ TEST(ImageRecord, SnapshotIsADeepCopyWithTheLoadedDepth) {
     EXPECT_EQ(first->bits[0], 101);
     FreeSnapshot(snapshot);
     ReleaseRecord(image);
+}
+
+// What an owner holds, to see it travel whole from one owner to the next.
+struct Held {
+    const uint8_t* bits;
+    const FrameRecord* firstFrame;
+    const int32_t* sequence;
+    explicit Held(const ImageRecord& image)
+        : bits(image.bits), firstFrame(image.firstFrame), sequence(image.sequence) {}
+    bool operator==(const Held&) const = default;
+};
+
+void ExpectFramesOwnedBy(const ImageRecord& image) {
+    for (const FrameRecord* frame = image.firstFrame; frame != nullptr; frame = frame->next) {
+        EXPECT_EQ(frame->owner, &image) << "frame " << frame->index;
+    }
+}
+
+// The sanitizer build checks that every chain below is freed once: none
+// leaks, none is freed twice.
+TEST(OwnedRecord, MovesHandTheWholeRecordOverAndLeaveTheSourceEmpty) {
+    OwnedRecord first;
+    EXPECT_TRUE(AllZero(&*first, sizeof(ImageRecord)));
+    MakeAnimation(*first, 3);
+    const Held held(*first);
+
+    OwnedRecord second(std::move(first));
+    EXPECT_TRUE(AllZero(&*first, sizeof(ImageRecord)));
+    EXPECT_EQ(Held(*second), held);
+    EXPECT_EQ(second->sequenceLength, 3);
+    EXPECT_EQ(second->state, Complete);
+    ExpectFramesOwnedBy(*second);
+
+    OwnedRecord third;
+    MakeAnimation(*third, 2);  // freed when the move below replaces it
+    third = std::move(second);
+    EXPECT_TRUE(AllZero(&*second, sizeof(ImageRecord)));
+    EXPECT_EQ(Held(*third), held);
+    ExpectFramesOwnedBy(*third);
+
+    OwnedRecord& alias = third;
+    third = std::move(alias);
+    EXPECT_EQ(Held(*third), held) << "moving onto itself keeps the record";
+}
+
+TEST(OwnedRecord, ReleaseHandsTheRecordOutAndResetFreesIt) {
+    OwnedRecord owner;
+    MakeAnimation(*owner, 2);
+    const Held held(*owner);
+    ImageRecord raw = owner.release();
+    EXPECT_TRUE(AllZero(&*owner, sizeof(ImageRecord)));
+    EXPECT_EQ(Held(raw), held);
+
+    OwnedRecord again(std::move(raw));  // taken back: the caller's record is emptied
+    EXPECT_TRUE(AllZero(&raw, sizeof raw));
+    EXPECT_EQ(Held(*again), held);
+    ExpectFramesOwnedBy(*again);
+    again.reset();
+    EXPECT_TRUE(AllZero(&*again, sizeof(ImageRecord)));
+}
+
+TEST(OwnedRecord, AFrameChainIsFreedWhole) {
+    ImageRecord image{};
+    MakeAnimation(image, 3);
+    OwnedFrame chain(std::exchange(image.firstFrame, nullptr));
+    ReleaseRecord(image);
+    EXPECT_EQ(chain->index, 1);
+    OwnedFrame moved(std::move(chain));
+    EXPECT_EQ(chain.get(), nullptr);
+    ASSERT_NE(moved.get(), nullptr);
+    EXPECT_EQ(moved->next->next->index, 3);
+}
+
+TEST(OwnedRecord, TakeRecordEmptiesTheFileAndKeepsTheLoadedDepth) {
+    test::GifBytes gif;
+    gif.screenWidth = 2;
+    gif.globalTable = {0x000000, 0xFFFFFF};
+    test::GifImage frame;
+    frame.width = 2;
+    frame.indices = {0, 1};
+    gif.images = {frame, frame};
+    const test::ScratchDir dir;
+    test::WriteBytes(dir.file("two.gif"), gif.build());
+    CImgFile file;
+    ASSERT_EQ(file.Load(dir.file("two.gif").c_str()), 0);
+    const Held held(file.image);
+
+    const OwnedRecord taken = file.TakeRecord();
+    EXPECT_TRUE(AllZero(&file.image, sizeof file.image));
+    EXPECT_EQ(file.loadedBitCount, 1);
+    EXPECT_EQ(Held(*taken), held);
+    EXPECT_EQ(taken->imageCount, 3);
+    ExpectFramesOwnedBy(*taken);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "image/FormatCode.h"
 #include "image/ImgFile.h"
 #include "image/ResultCode.h"
+#include "tests/support/GifBytes.h"
+#include "tests/support/IconBytes.h"
 #include "tests/support/TestFiles.h"
 
 namespace pelora {
@@ -99,11 +101,35 @@ int LoadThenFail(const char*, ImageRecord& image, int) {
     return kDamaged;
 }
 
-int LoadThrowing(const char*, ImageRecord&, int) {
+// Pixels, a frame and a sequence, then an exception: the guard must free them.
+void FillThenThrow(ImageRecord& image, bool outOfMemory) {
+    image.header = BITMAPINFOHEADER{40, 4, 4, 1, 8, 0, 0, 0, 0, 256, 0};
+    image.state = InfoRead;
+    image.bits = AllocatePixels(4, 4, 8);
+    image.firstFrame = NewFrame();
+    image.firstFrame->owner = &image;
+    image.sequence = static_cast<int32_t*>(std::calloc(2, sizeof(int32_t)));
+    image.sequenceLength = 2;
+    image.imageCount = 2;
+    if (outOfMemory) throw std::bad_alloc();
     throw std::runtime_error("inside a codec");
 }
-int LoadOutOfMemory(const char*, ImageRecord&, int) {
-    throw std::bad_alloc();
+int LoadThrowing(const char*, ImageRecord& image, int) {
+    FillThenThrow(image, false);
+    return kOk;
+}
+int LoadOutOfMemory(const char*, ImageRecord& image, int) {
+    FillThenThrow(image, true);
+    return kOk;
+}
+
+void ExpectNothingLeft(const ImageRecord& image) {
+    EXPECT_EQ(image.state, InfoRead);
+    EXPECT_EQ(image.bits, nullptr);
+    EXPECT_EQ(image.firstFrame, nullptr);
+    EXPECT_EQ(image.sequence, nullptr);
+    EXPECT_EQ(image.sequenceLength, 0);
+    EXPECT_EQ(image.imageCount, 0);
 }
 int LoadRecordingRequest(const char*, ImageRecord& image, int option) {
     g_seenWidth = image.header.biWidth;
@@ -147,12 +173,66 @@ TEST_F(ImgFileWithFakeCodec, AFailedLoadKeepsTheHeaderWithoutPixels) {
     EXPECT_EQ(file.image.header.biWidth, 4);
 }
 
-TEST_F(ImgFileWithFakeCodec, ExceptionsBecomeResultCodes) {
+TEST_F(ImgFileWithFakeCodec, ExceptionsBecomeResultCodesAndLeaveNothing) {
     OverrideCodecForTesting(kFormatTga, {LoadThrowing, nullptr});
     CImgFile file;
     EXPECT_EQ(file.Load("picture.tga"), kOtherFailure);
+    ExpectNothingLeft(file.image);
+    EXPECT_EQ(file.image.header.biWidth, 4);
     OverrideCodecForTesting(kFormatTga, {LoadOutOfMemory, nullptr});
     EXPECT_EQ(file.Load("picture.tga"), kNoMemory);
+    ExpectNothingLeft(file.image);
+}
+
+// Loaders that fail after they made pixels, frames or a sequence: the one
+// guard in CImgFile::Load drops all of it and keeps the header.
+TEST(ImgFile, AFailedLoadLeavesTheHeaderAndNoPictures) {
+    test::GifBytes gif;
+    gif.screenWidth = 2;
+    test::GifImage frame;
+    frame.width = 2;
+    frame.indices = {0, 1};
+    frame.localTable = {0x000000, 0xFFFFFF};
+    gif.images = {frame, frame, frame};
+    gif.images[2].localTable.clear();  // and no global table: the third frame has no colours
+
+    test::IconImageBytes icon;
+    icon.depth = 1;
+    icon.palette = {0x000000, 0xFFFFFF};
+    icon.pixels = {1};
+    std::vector<uint8_t> cutIcon = icon.build();
+    cutIcon.resize(cutIcon.size() - 1);  // its mask one byte short
+    const std::vector<uint8_t> iconChunk = test::RiffChunk("icon", test::IconFileBytes(1, {icon.build(), icon.build()}));
+
+    test::BmpBytes bmp;
+    bmp.width = 4;
+    bmp.height = 4;
+    bmp.bitCount = 24;
+    bmp.pixels.assign(16 * 4, 0x40);
+    std::vector<uint8_t> cutBmp = bmp.build();
+    cutBmp.resize(cutBmp.size() - 20);  // the last rows cut short
+
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int result;
+    } cases[] = {
+        {"third-frame-without-colours.gif", gif.build(), kDamaged},
+        {"second-entry-cut.ico", test::IconFileBytes(1, {icon.build(), cutIcon}), kDamaged},
+        {"sequence-past-the-pictures.ani",
+         test::AniFileBytes({test::AnihChunk(2, 3, 10, 1), test::WordsChunk("seq ", {1, 0, 5}), iconChunk}),
+         kDamaged},
+        {"rows-cut.bmp", cutBmp, kFileError},
+    };
+    const test::ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteBytes(dir.file(c.name), c.bytes);
+        CImgFile file;
+        EXPECT_EQ(file.Load(dir.file(c.name).c_str()), c.result);
+        ExpectNothingLeft(file.image);
+        EXPECT_GT(file.image.header.biWidth, 0) << "the header as read stays";
+    }
 }
 
 TEST_F(ImgFileWithFakeCodec, OnlyJpegGetsTheWantedSizeAndOption) {

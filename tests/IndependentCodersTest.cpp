@@ -124,13 +124,13 @@ void CheckReadBack(const ImageRecord& image, const std::string& name, int format
 
 TEST(IndependentFiles, WhatOurSaversWriteReadsBackInImageMagick) {
     auto record = [](int depth, int width = 37, int height = 11) {
-        ImageRecord image{};
-        test::FillPattern(image, width, height, depth);
+        OwnedRecord owned;
+        test::FillPattern(*owned, width, height, depth);
         if (depth == 1) {
-            image.palette[0] = RGBQUAD{255, 255, 255, 0};
-            image.palette[1] = RGBQUAD{0, 0, 0, 0};
+            owned->palette[0] = RGBQUAD{255, 255, 255, 0};
+            owned->palette[1] = RGBQUAD{0, 0, 0, 0};
         }
-        return image;
+        return owned;
     };
     const struct {
         int depth;
@@ -143,7 +143,8 @@ TEST(IndependentFiles, WhatOurSaversWriteReadsBackInImageMagick) {
         {1, "a.xbm", 24, 0, 0},
     };
     for (const auto& c : cases) {
-        ImageRecord image = record(c.depth);
+        OwnedRecord owned = record(c.depth);
+        ImageRecord& image = *owned;
         if (c.depth == 16 || c.depth == 32) {
             // ImageMagick takes the spare bits of these pixels for alpha even
             // though the file declares none; keep them opaque in its terms.
@@ -156,14 +157,12 @@ TEST(IndependentFiles, WhatOurSaversWriteReadsBackInImageMagick) {
             }
         }
         CheckReadBack(image, c.name, c.code, c.form, c.tolerance);
-        ReleaseRecord(image);
     }
     // Greymaps hold grey levels; palette records come out as their luminance.
-    ImageRecord grey = record(8);
-    for (int i = 0; i < 256; ++i) grey.palette[i] = RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
-    CheckReadBack(grey, "e.pgm", 30, 0, 0);
-    CheckReadBack(grey, "f.pgm", 30, 1, 0);
-    ReleaseRecord(grey);
+    OwnedRecord grey = record(8);
+    for (int i = 0; i < 256; ++i) grey->palette[i] = RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    CheckReadBack(*grey, "e.pgm", 30, 0, 0);
+    CheckReadBack(*grey, "f.pgm", 30, 1, 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "image/GuardedLoad.h"
 #include "image/ImgFile.h"
 #include "image/codecs/Jpeg.h"
 #include "tests/support/PixelProbe.h"
@@ -34,11 +35,9 @@ class JpegLargeFile : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         scratch_ = new test::ScratchDir;
-        ImageRecord image{};
-        test::MakeBlockRecord(image, 4000, 3000, 24);
+        const OwnedRecord image = test::MakeBlockRecord(4000, 3000, 24);
         const int32_t options[4] = {75, 0, 0, 0};
-        ASSERT_EQ(SaveJpeg(scratch_->file("photo.jpg").c_str(), image, options), 0);
-        ReleaseRecord(image);
+        ASSERT_EQ(SaveJpeg(scratch_->file("photo.jpg").c_str(), *image, options), 0);
     }
     static void TearDownTestSuite() { delete scratch_; }
     static test::ScratchDir* scratch_;
@@ -77,10 +76,9 @@ TEST_F(JpegLargeFile, BoxAndPercentagePickTheDctScale) {
 
 TEST(JpegCodec, GreyFileIsEightBitsWithTheGreyPalette) {
     test::ScratchDir dir;
-    ImageRecord grey{};
-    test::MakeBlockRecord(grey, 64, 48, 8, false, true);
+    const OwnedRecord grey = test::MakeBlockRecord(64, 48, 8, false, true);
     const int32_t options[4] = {90, 0, 0, 0};
-    ASSERT_EQ(SaveJpeg(dir.file("grey.jpg").c_str(), grey, options), 0);
+    ASSERT_EQ(SaveJpeg(dir.file("grey.jpg").c_str(), *grey, options), 0);
     CImgFile file;
     ASSERT_EQ(file.Load(dir.file("grey.jpg").c_str()), 0);
     const ImageRecord& image = file.image;
@@ -92,8 +90,7 @@ TEST(JpegCodec, GreyFileIsEightBitsWithTheGreyPalette) {
         EXPECT_EQ(image.palette[i].rgbRed, i);
         EXPECT_EQ(image.palette[i].rgbBlue, i);
     }
-    EXPECT_LE(WorstBlockCentreDistance(image, grey), 4);
-    ReleaseRecord(grey);
+    EXPECT_LE(WorstBlockCentreDistance(image, *grey), 4);
 }
 
 TEST(JpegCodec, RefusalsAndDamage) {
@@ -135,13 +132,11 @@ TEST(JpegCodec, RefusalsAndDamage) {
 
 TEST(JpegCodec, NegativeQualityWritesNothing) {
     test::ScratchDir dir;
-    ImageRecord image{};
-    test::MakeBlockRecord(image, 16, 16, 24);
+    const OwnedRecord image = test::MakeBlockRecord(16, 16, 24);
     const int32_t options[4] = {-1, 0, 0, 0};
-    EXPECT_EQ(SaveJpeg(dir.file("q.jpg").c_str(), image, options), 8);
+    EXPECT_EQ(SaveJpeg(dir.file("q.jpg").c_str(), *image, options), 8);
     EXPECT_FALSE(std::filesystem::exists(dir.file("q.jpg")));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
-    ReleaseRecord(image);
 }
 
 // Depths 1, 4, 8 with colours, 16 and 32 are written as colour pictures;
@@ -159,44 +154,42 @@ TEST(JpegCodec, SaverWritesEveryDepthWithItsColours) {
     };
     test::ScratchDir dir;
     for (const Case& c : cases) {
-        ImageRecord image{};
-        test::MakeBlockRecord(image, 80, 48, c.depth, false, c.grey);
+        const OwnedRecord image = test::MakeBlockRecord(80, 48, c.depth, false, c.grey);
         const std::string path = dir.file("d" + std::to_string(c.depth) + (c.grey ? "g" : "") + ".jpg");
         const int32_t options[4] = {95, 0, 0, 0};
-        ASSERT_EQ(SaveJpeg(path.c_str(), image, options), c.result) << c.depth;
+        ASSERT_EQ(SaveJpeg(path.c_str(), *image, options), c.result) << c.depth;
         if (c.result == 0) {
             CImgFile file;
             ASSERT_EQ(file.Load(path.c_str()), 0);
             EXPECT_EQ(file.image.header.biBitCount, c.loadedDepth) << c.depth;
-            EXPECT_LE(WorstBlockCentreDistance(file.image, image), 12) << c.depth;
+            EXPECT_LE(WorstBlockCentreDistance(file.image, *image), 12) << c.depth;
         } else {
             EXPECT_FALSE(std::filesystem::exists(path));
         }
-        ReleaseRecord(image);
     }
 }
 
 TEST(JpegCodec, AppendedStreamsReadBackAtTheirOffsets) {
     test::ScratchDir dir;
-    ImageRecord first{}, second{};
-    test::MakeBlockRecord(first, 96, 64, 24);
-    test::MakeBlockRecord(second, 33, 17, 8, false, true);
+    const OwnedRecord first = test::MakeBlockRecord(96, 64, 24);
+    const OwnedRecord second = test::MakeBlockRecord(33, 17, 8, false, true);
 
     const std::string database = dir.file("thumbs.db");
     test::WriteBytes(database, {'h', 'e', 'a', 'd', 'e', 'r', 0, 1, 2});
     std::FILE* file = std::fopen(database.c_str(), "r+b");
     ASSERT_NE(file, nullptr);
-    ASSERT_EQ(AppendJpegStream(first, file), 0);
+    ASSERT_EQ(AppendJpegStream(*first, file), 0);
     ASSERT_EQ(std::fseek(file, 0, SEEK_END), 0);
     const long secondOffset = std::ftell(file);
-    ASSERT_EQ(AppendJpegStream(second, file), 0);
+    ASSERT_EQ(AppendJpegStream(*second, file), 0);
 
     // The appender uses libjpeg's default quality, 75: a file saved at 75 decodes alike.
     const int32_t options[4] = {75, 0, 0, 0};
-    const std::pair<const ImageRecord*, long> streams[] = {{&first, 9}, {&second, secondOffset}};
+    const std::pair<const ImageRecord*, long> streams[] = {{&*first, 9}, {&*second, secondOffset}};
     for (const auto& [record, offset] : streams) {
-        ImageRecord streamed{};
-        ASSERT_EQ(LoadJpegStream(streamed, file, offset), 0);
+        OwnedRecord owned;
+        ImageRecord& streamed = *owned;
+        ASSERT_EQ(GuardedLoad(streamed, [&] { return LoadJpegStream(streamed, file, offset); }), 0);
         ASSERT_EQ(SaveJpeg(dir.file("same.jpg").c_str(), *record, options), 0);
         CImgFile saved;
         ASSERT_EQ(saved.Load(dir.file("same.jpg").c_str()), 0);
@@ -207,14 +200,12 @@ TEST(JpegCodec, AppendedStreamsReadBackAtTheirOffsets) {
                              size_t(streamed.header.biHeight);
         EXPECT_EQ(0, std::memcmp(streamed.bits, saved.image.bits, bytes));
         EXPECT_EQ(streamed.sourceWidth, 0);  // the stream loader leaves the source size alone
-        ReleaseRecord(streamed);
     }
-    ImageRecord damaged{};
-    EXPECT_EQ(LoadJpegStream(damaged, file, 3), 2);  // inside the header: no JPEG there
-    EXPECT_EQ(damaged.bits, nullptr);
+    OwnedRecord damaged;
+    // Inside the header: no JPEG there.
+    EXPECT_EQ(GuardedLoad(*damaged, [&] { return LoadJpegStream(*damaged, file, 3); }), 2);
+    EXPECT_EQ(damaged->bits, nullptr);
     std::fclose(file);
-    ReleaseRecord(first);
-    ReleaseRecord(second);
 }
 
 }  // namespace

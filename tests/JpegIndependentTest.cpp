@@ -80,11 +80,8 @@ TEST(JpegIndependent, CorpusFilesDecodeAsDjpegDoes) {
 
 TEST(JpegIndependent, EveryScaleDecodesAsDjpegDoes) {
     test::ScratchDir dir;
-    ImageRecord grey{};
-    test::MakeBlockRecord(grey, 203, 117, 8, false, true);
-    CImgFile greyFile;
-    ASSERT_EQ(SaveJpeg(dir.file("grey.jpg").c_str(), grey, std::array<int32_t, 4>{80}.data()), 0);
-    ReleaseRecord(grey);
+    const OwnedRecord grey = test::MakeBlockRecord(203, 117, 8, false, true);
+    ASSERT_EQ(SaveJpeg(dir.file("grey.jpg").c_str(), *grey, std::array<int32_t, 4>{80}.data()), 0);
     const std::string files[] = {
         test::CorpusPath("libjpeg-turbo/testorig.jpg").string(),
         test::CorpusPath("libjpeg-turbo/testimgint.jpg").string(),
@@ -117,11 +114,9 @@ TEST(JpegIndependent, EveryScaleDecodesAsDjpegDoes) {
 // out as a 24-bit picture in the colours ImageMagick shows.
 TEST(JpegIndependent, CmykFileMatchesImageMagick) {
     test::ScratchDir dir;
-    ImageRecord source{};
-    test::MakeBlockRecord(source, 64, 48, 24);
+    const OwnedRecord source = test::MakeBlockRecord(64, 48, 24);
     const int32_t options[4] = {95, 0, 0, 0};
-    ASSERT_EQ(SaveJpeg(dir.file("rgb.jpg").c_str(), source, options), 0);
-    ReleaseRecord(source);
+    ASSERT_EQ(SaveJpeg(dir.file("rgb.jpg").c_str(), *source, options), 0);
     ASSERT_EQ(test::RunCommand("convert " + test::Quoted(dir.file("rgb.jpg")) + " -colorspace CMYK -quality 95 " +
                                test::Quoted(dir.file("cmyk.jpg"))), 0);
     ASSERT_EQ(test::RunCommand("convert " + test::Quoted(dir.file("cmyk.jpg")) + " -depth 8 " +

@@ -30,6 +30,17 @@ foreach(line "result: 0" "formatCode: 1" "kind: 1" "compression: 2" "width: 127"
   expect_match("${out}" "${line}\n")
 endforeach()
 
+# Outside a desktop session (no XDG_RUNTIME_DIR) the tool prints its own
+# output only: nothing of Qt's, not even when it plays a metafile.
+foreach(file "bmpsuite/g/pal8.bmp" "libwmf/examples/ant.wmf")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=XDG_RUNTIME_DIR "${TOOL}" info "${CORPUS}/${file}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT err STREQUAL "")
+    message(FATAL_ERROR "pelora-tool info ${file} without XDG_RUNTIME_DIR: exit ${status}, stderr:\n${err}")
+  endif()
+  expect_match("${out}" "state: 2\n")
+endforeach()
+
 run_tool(0 info "${CORPUS}/bmpsuite/g/rgb16-565.bmp")
 expect_match("${out}" "redMask: 0x0000F800\n")
 expect_match("${out}" "greenMask: 0x000007E0\n")

@@ -101,8 +101,9 @@ TEST(PngCodec, TruncatedFileFailsWithoutPixels) {
 // correction, with SCREEN_GAMMA 1.0 a visible one.
 TEST(PngCodec, ScreenGammaFromTheEnvironment) {
     test::ScratchDir dir;
-    ImageRecord grey{};  // colour, because palette entries are never corrected
-    test::MakeBlockRecord(grey, 64, 64, 24);
+    // Colour, because palette entries are never corrected.
+    const OwnedRecord owned = test::MakeBlockRecord(64, 64, 24);
+    const ImageRecord& grey = *owned;
     ASSERT_EQ(SavePng(dir.file("grey.png").c_str(), grey, nullptr), 0);
 
     const char* saved = std::getenv("SCREEN_GAMMA");
@@ -136,7 +137,6 @@ TEST(PngCodec, ScreenGammaFromTheEnvironment) {
         if (corrected.image.bits[i] != level) ++changed;
     }
     EXPECT_GT(changed, int(PixelBytes(grey) / 2));
-    ReleaseRecord(grey);
 }
 
 // A smaller palette, with every pixel's index brought inside it.
@@ -179,8 +179,8 @@ TEST(PngCodec, SavedFilesAreInterlacedAndReloadAlike) {
     };
     test::ScratchDir dir;
     for (const Case& c : cases) {
-        ImageRecord image{};
-        test::MakeBlockRecord(image, 83, 37, c.depth, c.alpha);
+        OwnedRecord owned = test::MakeBlockRecord(83, 37, c.depth, c.alpha);
+        ImageRecord& image = *owned;
         if (c.clrUsed != 0) LimitIndices(image, c.clrUsed);
         const std::string path = dir.file("saved" + std::to_string(c.depth) + ".png");
         ASSERT_EQ(SavePng(path.c_str(), image, nullptr), 0) << c.depth;
@@ -214,22 +214,19 @@ TEST(PngCodec, SavedFilesAreInterlacedAndReloadAlike) {
         }
         EXPECT_LE(worst, c.tolerance) << c.depth;
         EXPECT_LE(worstLibpng, c.tolerance) << c.depth;
-        ReleaseRecord(image);
     }
 }
 
 TEST(PngCodec, SaverRefusals) {
     test::ScratchDir dir;
-    ImageRecord image{};
-    test::MakeBlockRecord(image, 8, 8, 24);
+    OwnedRecord owned = test::MakeBlockRecord(8, 8, 24);
+    ImageRecord& image = *owned;
     image.imageCount = 2;
     EXPECT_EQ(SavePng(dir.file("two.png").c_str(), image, nullptr), 8);
     image.imageCount = 1;
     image.header.biBitCount = 15;
     EXPECT_EQ(SavePng(dir.file("fifteen.png").c_str(), image, nullptr), 6);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
-    image.header.biBitCount = 24;
-    ReleaseRecord(image);
 }
 
 }  // namespace

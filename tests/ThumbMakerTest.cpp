@@ -20,13 +20,11 @@ using test::ScratchDir;
 using test::WriteBytes;
 
 void WriteImage(const std::string& path, int width, int height, int depth) {
-    ImageRecord image{};
-    test::MakeBlockRecord(image, width, height, depth);
+    const OwnedRecord image = test::MakeBlockRecord(width, height, depth);
     const int32_t options[4] = {75, 0, 0, 0};
     const bool jpeg = path.ends_with(".jpg");
-    ASSERT_EQ(jpeg ? SaveJpeg(path.c_str(), image, options) : SaveBmp(path.c_str(), image, options), 0)
+    ASSERT_EQ(jpeg ? SaveJpeg(path.c_str(), *image, options) : SaveBmp(path.c_str(), *image, options), 0)
         << path;
-    ReleaseRecord(image);
 }
 
 struct Folder {
@@ -87,9 +85,9 @@ TEST(ThumbMakerTest, FitsIntoTheThumbnailBoxAt24Bits) {
             ASSERT_EQ(MakeThumbnail(folder.store, folder.image(c.name), 9, thumb), 0);
             EXPECT_EQ(thumb.hit, expectHit);
             EXPECT_EQ(thumb.stored, !expectHit);
-            EXPECT_EQ(thumb.image.header.biWidth, c.thumbWidth);
-            EXPECT_EQ(thumb.image.header.biHeight, c.thumbHeight);
-            EXPECT_EQ(thumb.image.header.biBitCount, 24);
+            EXPECT_EQ(thumb.image->header.biWidth, c.thumbWidth);
+            EXPECT_EQ(thumb.image->header.biHeight, c.thumbHeight);
+            EXPECT_EQ(thumb.image->header.biBitCount, 24);
             EXPECT_EQ(thumb.imageWidth, c.width);
             EXPECT_EQ(thumb.imageHeight, c.height);
             EXPECT_EQ(thumb.bitCount, c.depth);
@@ -134,7 +132,7 @@ TEST(ThumbMakerTest, FileThatDoesNotDecodeLeavesNoRecord) {
         EXPECT_NE(MakeThumbnail(folder.store, folder.image("broken.jpg"), 3, thumb), 0);
         EXPECT_FALSE(thumb.hit);
         EXPECT_FALSE(thumb.stored);
-        EXPECT_EQ(thumb.image.bits, nullptr);
+        EXPECT_EQ(thumb.image->bits, nullptr);
     }
     EXPECT_EQ(folder.databaseBytes(), before);
 }

@@ -26,9 +26,8 @@ using test::ScratchDir;
 using test::WriteBytes;
 
 struct SmallThumb {
-    SmallThumb() { test::MakeBlockRecord(image, 20, 10, 24); }
-    ~SmallThumb() { ReleaseRecord(image); }
-    ImageRecord image{};
+    OwnedRecord owned = test::MakeBlockRecord(20, 10, 24);
+    const ImageRecord& image = *owned;
 };
 
 ThumbInfo InfoFor(uint32_t timeKey) {
@@ -136,12 +135,11 @@ TEST(ThumbStoreTest, RecordsChainAndMatchNameAndTimeExactly) {
     EXPECT_TRUE(store.findFile(a, "Photo.jpg", 100).found);
     EXPECT_EQ(store.findFile(a, "Photo.jpg", 101).offset, b);
 
-    ImageRecord decoded{};
-    ASSERT_TRUE(store.readThumb(store.findFile(a, "Photo.jpg", 101).info.thumbOffset, decoded));
-    EXPECT_EQ(decoded.header.biWidth, 20);
-    EXPECT_EQ(decoded.header.biHeight, 10);
-    EXPECT_EQ(decoded.header.biBitCount, 24);
-    ReleaseRecord(decoded);
+    OwnedRecord decoded;
+    ASSERT_TRUE(store.readThumb(store.findFile(a, "Photo.jpg", 101).info.thumbOffset, *decoded));
+    EXPECT_EQ(decoded->header.biWidth, 20);
+    EXPECT_EQ(decoded->header.biHeight, 10);
+    EXPECT_EQ(decoded->header.biBitCount, 24);
     EXPECT_FALSE(store.check().damaged());
 }
 
@@ -336,12 +334,12 @@ TEST_F(DamagedDatabaseTest, StreamOutsideOrBrokenReadsNothing) {
     WriteBytes(dir.file("image.dtf"), dtf);
     ThumbStore store;
     ASSERT_TRUE(store.open(dir.path().string()));
-    ImageRecord image{};
-    EXPECT_FALSE(store.readThumb(store.findFile(a, "a", 1).info.thumbOffset, image));
-    EXPECT_EQ(image.bits, nullptr);
-    EXPECT_FALSE(store.readThumb(store.findFile(a, "b", 1).info.thumbOffset, image));
-    EXPECT_FALSE(store.readThumb(0, image));
-    ReleaseRecord(image);
+    OwnedRecord image;
+    EXPECT_FALSE(store.readThumb(store.findFile(a, "a", 1).info.thumbOffset, *image));
+    EXPECT_EQ(image->bits, nullptr);
+    EXPECT_FALSE(store.readThumb(store.findFile(a, "b", 1).info.thumbOffset, *image));
+    EXPECT_EQ(image->bits, nullptr);
+    EXPECT_FALSE(store.readThumb(0, *image));
     const ThumbCheckReport report = store.check();
     EXPECT_EQ(report.records, 2u);
     EXPECT_EQ(report.streamsDecoded, 0u);

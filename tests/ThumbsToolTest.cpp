@@ -68,18 +68,16 @@ TEST(ThumbsToolTest, TwoProcessesShareOneDatabase) {
     const fs::path db = dir.path() / "db";
     fs::create_directories(images / "sub");
     std::vector<std::string> names;
-    ImageRecord image{};
-    test::MakeBlockRecord(image, 96, 64, 24);
+    const OwnedRecord image = test::MakeBlockRecord(96, 64, 24);
     const int32_t options[4] = {75, 0, 0, 0};
     for (int i = 0; i < 200; ++i) {
         const bool jpeg = i % 4 != 0;
         const std::string name = (i % 10 == 0 ? "sub/" : "") + std::string("img") +
                                  std::to_string(i) + (jpeg ? ".jpg" : ".bmp");
         const std::string path = (images / name).string();
-        ASSERT_EQ(jpeg ? SaveJpeg(path.c_str(), image, options) : SaveBmp(path.c_str(), image, options), 0);
+        ASSERT_EQ(jpeg ? SaveJpeg(path.c_str(), *image, options) : SaveBmp(path.c_str(), *image, options), 0);
         names.push_back(name);
     }
-    ReleaseRecord(image);
 
     const std::vector<std::string> fill{"thumbs", images.string(), "-r", "--jobs", "2", "--db",
                                         db.string()};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -19,26 +20,211 @@ const std::vector<std::string> kValidFolders = {
     "image-rs-image-tiff/images", "image-rs-image-tiff/libtiffpic", "image-rs-image/images/tiff",
     "pillow/tiff"};
 
+// Files of those folders that the loader refuses, with the code each gets;
+// every other file must load and match the reference page by page.
+const std::map<std::string, int> kRefused = {
+    // more than 8 bits per sample
+    {"image-rs-image-tiff/images/12bit.cropped.rgb.tiff", kDamaged},
+    {"image-rs-image-tiff/images/12bit.cropped.tiff", kDamaged},
+    {"image-rs-image-tiff/images/gradient-1c-32b.tiff", kDamaged},
+    {"image-rs-image-tiff/images/gradient-1c-64b.tiff", kDamaged},
+    {"image-rs-image-tiff/images/gradient-3c-32b.tiff", kDamaged},
+    {"image-rs-image-tiff/images/gradient-3c-64b.tiff", kDamaged},
+    {"image-rs-image-tiff/images/hpredict-1c-12b.tiff", kDamaged},
+    {"image-rs-image-tiff/images/issue_69_lzw.tiff", kDamaged},
+    {"image-rs-image-tiff/images/issue_69_packbits.tiff", kDamaged},
+    {"image-rs-image-tiff/images/minisblack-1c-16b.tiff", kDamaged},
+    {"image-rs-image-tiff/images/miniswhite-1c-12b.tiff", kDamaged},
+    {"image-rs-image-tiff/images/rgb-3c-16b.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-10b-6d739fa2.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-10b-hpredict-6d739fa2.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-10b-miniswhite-6d739fa2.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-12b-47c39b31.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-12b-hpredict-47c39b31.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-12b-miniswhite-47c39b31.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-14b-e883657f.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-14b-hpredict-e883657f.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-14b-miniswhite-e883657f.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-16b-bigendian-68f373a0.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-16b-deflate-68f373a0.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-16b-lzw-68f373a0.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-16b-multistrip-68f373a0.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-16b-tiled-68f373a0.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-24b-072a9dc9.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-24b-hpredict-072a9dc9.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-24b-miniswhite-072a9dc9.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-3c-10b-contig-d08d5dc0.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-3c-10b-planar-c82e8ab6.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-3c-12b-contig-e6f40b4a.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-3c-12b-planar-e29e8e25.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-3c-14b-contig-f4dcc6cc.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-3c-14b-planar-4dde706b.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-3c-16b-bigtiff-1b40ca6e.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-3c-24b-contig-27b9f8ce.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-3c-24b-planar-6296c0c9.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-4c-16b-rgba-5181991f.tiff", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-minisblack-10.tif", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-minisblack-12.tif", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-minisblack-14.tif", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-minisblack-16.tif", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-minisblack-24.tif", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-minisblack-32.tif", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-rgb-contig-10.tif", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-rgb-contig-12.tif", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-rgb-contig-14.tif", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-rgb-contig-16.tif", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-rgb-contig-24.tif", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-rgb-contig-32.tif", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-rgb-planar-10.tif", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-rgb-planar-12.tif", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-rgb-planar-14.tif", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-rgb-planar-16.tif", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-rgb-planar-24.tif", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-rgb-planar-32.tif", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/ladoga.tif", kDamaged},
+    {"image-rs-image/images/tiff/testsuite/rgb-3c-16b.tiff", kDamaged},
+    {"pillow/tiff/12bit.cropped.tif", kDamaged},
+    {"pillow/tiff/12in16bit.tif", kDamaged},
+    {"pillow/tiff/16_bit_noise.tif", kDamaged},
+    {"pillow/tiff/16bit.MM.cropped.tif", kDamaged},
+    {"pillow/tiff/16bit.MM.deflate.tif", kDamaged},
+    {"pillow/tiff/16bit.cropped.tif", kDamaged},
+    {"pillow/tiff/16bit.deflate.tif", kDamaged},
+    {"pillow/tiff/16bit.r.tif", kDamaged},
+    {"pillow/tiff/hopper_unknown_pixel_mode.tif", kDamaged},
+    {"pillow/tiff/imagedraw_polygon_width_I.tiff", kDamaged},
+    {"pillow/tiff/imagedraw_rectangle_I.tiff", kDamaged},
+    {"pillow/tiff/tiff_16bit_RGB.tiff", kDamaged},
+    {"pillow/tiff/tiff_16bit_RGBa.tiff", kDamaged},
+    {"pillow/tiff/tiff_strip_planar_16bit_RGB.tiff", kDamaged},
+    {"pillow/tiff/tiff_strip_planar_16bit_RGBa.tiff", kDamaged},
+    {"pillow/tiff/tiff_tiled_planar_16bit_RGB.tiff", kDamaged},
+    {"pillow/tiff/tiff_tiled_planar_16bit_RGBa.tiff", kDamaged},
+    {"pillow/tiff/uint16_1_4660.tif", kDamaged},
+    // CMYK (separated)
+    {"image-rs-image-tiff/images/cmyk-3c-16b.tiff", kDamaged},
+    {"image-rs-image-tiff/images/cmyk-4c-8b.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-4c-16b-cmyk-c6e52592.tiff", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-separated-contig-16.tif", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-separated-planar-08.tif", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-separated-planar-16.tif", kDamaged},
+    {"pillow/tiff/tiff_strip_cmyk_16l_jpeg.tif", kDamaged},
+    // floating-point samples
+    {"image-rs-image-tiff/images/cmyk-3c-32b-float.tiff", kDamaged},
+    {"image-rs-image-tiff/images/gradient-1c-32b-float.tiff", kDamaged},
+    {"image-rs-image-tiff/images/gradient-1c-64b-float.tiff", kDamaged},
+    {"image-rs-image-tiff/images/gradient-3c-32b-float.tiff", kDamaged},
+    {"image-rs-image-tiff/images/predictor-3-gray-f32.tif", kDamaged},
+    {"image-rs-image-tiff/images/predictor-3-rgb-f32.tif", kDamaged},
+    {"image-rs-image-tiff/images/random-fp16-pred2.tiff", kDamaged},
+    {"image-rs-image-tiff/images/random-fp16-pred3.tiff", kDamaged},
+    {"image-rs-image-tiff/images/random-fp16.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-32f-390fe673.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-32f-deflate-fpredict-390fe673.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-64f-afa8560e.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-64f-deflate-fpredict-afa8560e.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-3c-32f-9a471c2b.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-3c-64f-9fff098a.tiff", kDamaged},
+    {"image-rs-image-tiff/images/single-black-fp16.tiff", kDamaged},
+    {"image-rs-image-tiff/images/white-fp16-pred2.tiff", kDamaged},
+    {"image-rs-image-tiff/images/white-fp16-pred3.tiff", kDamaged},
+    {"image-rs-image-tiff/images/white-fp16.tiff", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/caspian.tif", kDamaged},
+    {"image-rs-image/images/tiff/testsuite/rgb32f_bw.tiff", kDamaged},
+    {"image-rs-image/images/tiff/testsuite/rgb32f_color.tiff", kDamaged},
+    {"pillow/tiff/10ct_32bit_128.tiff", kDamaged},
+    // extra samples that are not one alpha sample
+    {"image-rs-image-tiff/images/extra_bits_gray_8b.tiff", kDamaged},
+    {"image-rs-image-tiff/images/minisblack-2c-8b-alpha.tiff", kDamaged},
+    {"pillow/tiff/libtiff_segfault.tif", kDamaged},
+    {"pillow/tiff/rdf.tif", kDamaged},
+    // signed samples
+    {"image-rs-image-tiff/images/int16.tif", kDamaged},
+    {"image-rs-image-tiff/images/int16_rgb.tif", kDamaged},
+    {"image-rs-image-tiff/images/int16_zstd.tif", kDamaged},
+    {"image-rs-image-tiff/images/minisblack-1c-i16b.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-i16-63af2488.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-i32-99fddec2.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-3c-i16-f7fcf423.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-3c-i8-d7550ce4.tiff", kDamaged},
+    {"pillow/tiff/16_bit_binary_pgm.tiff", kDamaged},
+    {"pillow/tiff/16bit.s.tif", kDamaged},
+    {"pillow/tiff/separate_planar_extra_samples.tiff", kDamaged},
+    // LogL and LogLuv
+    {"image-rs-image-tiff/images/logluv-3c-16b.tiff", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/off_l16.tif", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/off_luv32.tif", kDamaged},
+    // 3, 5, 6 or 7 bits per sample
+    {"image-rs-image-tiff/images/minisblack-1c-3b.tiff", kDamaged},
+    {"image-rs-image-tiff/images/minisblack-1c-5b.tiff", kDamaged},
+    {"image-rs-image-tiff/images/minisblack-1c-7b.tiff", kDamaged},
+    {"image-rs-image-tiff/images/miniswhite-1c-3b.tiff", kDamaged},
+    {"image-rs-image-tiff/images/miniswhite-1c-6b.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-3b-ef237c07.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-3b-miniswhite-ef237c07.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-5b-73098d17.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-5b-miniswhite-73098d17.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-6b-miniswhite-79cafbb6.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-7b-9c61ba70.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-1c-7b-miniswhite-9c61ba70.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-3c-5b-contig-09f197f4.tiff", kDamaged},
+    {"image-rs-image-tiff/images/seq/seq-3c-7b-contig-2e4f43c5.tiff", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-minisblack-06.tif", kDamaged},
+    // RGB at 2 or 4 bits per sample
+    {"image-rs-image-tiff/libtiffpic/depth/flower-rgb-contig-02.tif", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-rgb-contig-04.tif", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-rgb-planar-02.tif", kDamaged},
+    {"image-rs-image-tiff/libtiffpic/depth/flower-rgb-planar-04.tif", kDamaged},
+    // YCbCr that is not JPEG-compressed
+    {"image-rs-image/images/tiff/testsuite/ycbcr_lzw_broken.tif", kDamaged},
+    {"pillow/tiff/crash-2020-10-test.tif", kDamaged},
+    {"pillow/tiff/crash-63b1dffefc8c075ddc606c0a2f5fdc15ece78863.tif", kDamaged},
+    // CIE L*a*b*
+    {"pillow/tiff/hopper.Lab.tif", kDamaged},
+    {"pillow/tiff/lab-green.tif", kDamaged},
+    {"pillow/tiff/lab-red.tif", kDamaged},
+    {"pillow/tiff/lab.tif", kDamaged},
+    // strips libtiff cannot decode: a ThunderScan strip short of data, damaged JPEG strips
+    {"image-rs-image-tiff/libtiffpic/text.tif", kFileError},
+    {"pillow/tiff/crash-0c7e0e8e11ce787078f00b5b0ca409a167f070e0.tif", kFileError},
+    {"pillow/tiff/crash-0e16d3bfb83be87356d026d66919deaefca44dac.tif", kFileError},
+    {"pillow/tiff/crash-1152ec2d1a1a71395b6f2ce6721c38924d025bf3.tif", kFileError},
+    {"pillow/tiff/crash-1185209cf7655b5aed8ae5e77784dfdd18ab59e9.tif", kFileError},
+    {"pillow/tiff/crash-338516dbd2f0e83caddb8ce256c22db3bd6dc40f.tif", kFileError},
+    {"pillow/tiff/crash-4f085cc12ece8cde18758d42608bed6a2a2cfb1c.tif", kFileError},
+    {"pillow/tiff/crash-86214e58da443d2b80820cff9677a38a33dcbbca.tif", kFileError},
+    {"pillow/tiff/crash-f46f5b2f43c370fe65706c11449f567ecc345e74.tif", kFileError},
+    // directories libtiff refuses to open
+    {"pillow/tiff/oom-225817ca0f8c663be7ab4b9e717b02c661e66834.tif", kFileError},
+    {"pillow/tiff/seek_too_large.tif", kFileError},
+};
+
 // Files that every reference decoder reports as broken while they read them
 // (here: RowsPerStrip 2^31 + 1 beside 13 strips per plane), so there is no
-// reference picture; they only have to load or fail cleanly.
+// reference picture; they only have to load.
 const std::set<std::string> kNoReference = {"tiff_overflow_rows_per_strip.tif"};
 
 bool IsJpegCompressed(const ImageRecord& image) {
     return image.compression == 20 || image.compression == 21;
 }
 
-TEST(TiffCorpus, EveryLoadedPageMatchesImageMagick) {
+TEST(TiffCorpus, EveryFileLoadsAndMatchesImageMagickOrGivesItsCode) {
     const test::ScratchDir scratch;
     int loaded = 0;
+    size_t refused = 0;
     for (const std::string& folder : kValidFolders) {
         for (const auto& file : test::FilesUnder(test::CorpusPath(folder), {".tif", ".tiff"})) {
+            const std::string name = file.lexically_relative(test::CorpusPath("")).string();
+            SCOPED_TRACE(name);
             CImgFile image;
             const int result = image.Load(file.c_str());
-            if (result != kOk) {
-                EXPECT_EQ(image.image.bits, nullptr) << file;
+            if (const auto found = kRefused.find(name); found != kRefused.end()) {
+                EXPECT_EQ(result, found->second);
+                EXPECT_EQ(image.image.bits, nullptr);
+                ++refused;
                 continue;
             }
+            ASSERT_EQ(result, kOk);
             ++loaded;
             if (kNoReference.count(file.filename().string()) != 0) continue;
             const int tolerance = IsJpegCompressed(image.image) ? 3 : 1;
@@ -47,13 +233,13 @@ TEST(TiffCorpus, EveryLoadedPageMatchesImageMagick) {
                 if (test::TiffPageTag(file, page, TIFFTAG_ORIENTATION) != ORIENTATION_TOPLEFT) continue;
                 test::RgbaImage reference;
                 const bool decoded = test::DecodeTiffReference(file, page, reference, scratch.file("rgba.tif"));
-                EXPECT_TRUE(decoded) << file << " page " << page;
+                EXPECT_TRUE(decoded) << "page " << page;
                 if (!decoded) continue;
-                EXPECT_TRUE(test::SamePixels(image.image, page, reference, tolerance)) << file;
+                EXPECT_TRUE(test::SamePixels(image.image, page, reference, tolerance)) << "page " << page;
             }
         }
     }
-    EXPECT_GT(loaded, 140);  // 151 files load today
+    EXPECT_EQ(refused, kRefused.size()) << "every file of the table is in the corpus";
     RecordProperty("loaded", loaded);
 }
 

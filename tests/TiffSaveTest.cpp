@@ -19,7 +19,8 @@ namespace {
 // below only relabel the depth) with a smooth colour picture (24 bits) or a palette of distinct
 // colours and a pattern of indices (1, 4, 8 bits).
 struct Picture {
-    ImageRecord image{};
+    OwnedRecord owned;
+    ImageRecord& image = *owned;
     Picture(int32_t width, int32_t height, uint16_t depth) {
         BITMAPINFOHEADER& h = image.header;
         h.biSize = 40;
@@ -54,7 +55,6 @@ struct Picture {
             for (int32_t i = 0; i < stride; ++i) image.bits[size_t(y) * stride + i] = uint8_t(y * 31 + i * 7);
         }
     }
-    ~Picture() { ReleaseRecord(image); }
 };
 
 int MaxDistance(const test::RgbaImage& a, const test::RgbaImage& b) {

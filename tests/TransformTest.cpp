@@ -15,10 +15,7 @@ namespace {
 
 using test::TestRecord;
 
-struct BlockDeleter {
-    void operator()(RecordSnapshot* block) const { FreeSnapshot(block); }
-};
-using Block = std::unique_ptr<RecordSnapshot, BlockDeleter>;
+using Block = OwnedSnapshot;
 
 // Every pixel distinct, so that any misplaced pixel shows.
 void Number(TestRecord& image) {

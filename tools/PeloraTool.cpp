@@ -14,6 +14,9 @@
 #include "tools/ImageOperations.h"
 #include "tools/ThumbsCommand.h"
 #ifdef PELORA_HAVE_METAFILE
+#include <QString>
+#include <QtGlobal>
+
 #include "image/codecs/Metafile.h"
 #endif
 
@@ -194,10 +197,19 @@ int Convert(const std::vector<std::string_view>& args) {
     return pelora::kOk;
 }
 
+#ifdef PELORA_HAVE_METAFILE
+// Qt runs here only to play metafiles; its own notes (no runtime folder
+// outside a desktop session, font fallbacks) are not the tool's output.
+void KeepQtQuiet(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) std::fprintf(stderr, "pelora-tool: %s\n", qPrintable(message));
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
 #ifdef PELORA_HAVE_METAFILE
+    qInstallMessageHandler(KeepQtQuiet);
     pelora::RegisterMetafileCodecs();
 #endif
     std::vector<std::string_view> args(argv + 1, argv + argc);

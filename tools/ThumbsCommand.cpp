@@ -16,6 +16,9 @@
 #include "browser/ThumbStore.h"
 #include "image/FormatCode.h"
 #include "image/ResultCode.h"
+#ifdef PELORA_HAVE_METAFILE
+#include "image/codecs/Metafile.h"
+#endif
 
 namespace pelora::tool {
 
@@ -141,6 +144,13 @@ int Fill(const std::string& folder, bool recursive, int jobs, const std::string&
             }
         }
     };
+#ifdef PELORA_HAVE_METAFILE
+    const bool metafiles = std::any_of(paths.begin(), paths.end(), [](const std::string& path) {
+        const uint16_t code = FormatFromPath(path);
+        return code == kFormatWmf || code == kFormatEmf;
+    });
+    if (jobs > 1 && metafiles) PrepareMetafilePlayback();  // on this, the main thread
+#endif
     std::vector<std::thread> workers;
     for (int j = 1; j < jobs; ++j) workers.emplace_back(work);
     work();

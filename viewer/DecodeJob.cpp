@@ -64,7 +64,7 @@ DecodeResult DecodeForDisplay(const DecodeRequest& request) {
         return out;
     }
     auto picture = std::make_shared<LoadedPicture>();
-    std::swap(*picture->record, file.image);  // the object is left empty
+    picture->record = file.TakeRecord();
     picture->loadedBitCount = file.loadedBitCount;
     picture->sourceBitCount = file.sourceBitCount;
     out.picture = std::move(picture);

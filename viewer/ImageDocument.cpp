@@ -24,8 +24,7 @@ std::shared_ptr<LoadedPicture> CopyOf(const LoadedPicture& picture) {
     RecordSnapshot* snapshot = SnapshotCopy(picture.record.get(), picture.loadedBitCount);
     if (snapshot == nullptr) return nullptr;
     auto copy = std::make_shared<LoadedPicture>();
-    *copy->record = snapshot->image;
-    snapshot->image = ImageRecord{};  // now owned by the copy
+    copy->record = OwnedRecord(std::move(snapshot->image));
     FreeSnapshot(snapshot);
     copy->loadedBitCount = picture.loadedBitCount;
     copy->sourceBitCount = picture.sourceBitCount;

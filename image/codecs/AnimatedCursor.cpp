@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "image/ByteReader.h"
@@ -255,16 +254,7 @@ int Decode(const uint8_t* data, size_t size, ImageRecord& image) {
 }  // namespace
 
 int DecodeAnimatedCursor(const uint8_t* data, size_t size, ImageRecord& image) {
-    int result = kOtherFailure;
-    try {
-        result = Decode(data, size, image);
-    } catch (const std::bad_alloc&) {
-        result = kNoMemory;
-    } catch (...) {
-        result = kOtherFailure;
-    }
-    if (result != kOk) DropPictures(image);
-    return result;
+    return Decode(data, size, image);
 }
 
 int LoadAnimatedCursor(const char* path, ImageRecord& image, int /*option*/) {

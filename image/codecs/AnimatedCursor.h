@@ -11,7 +11,8 @@ namespace pelora {
 
 [[nodiscard]] int LoadAnimatedCursor(const char* path, ImageRecord& image, int option);
 
-// The same as LoadAnimatedCursor on a file already in memory.
+// The same as LoadAnimatedCursor on a file already in memory (call it through
+// GuardedLoad).
 [[nodiscard]] int DecodeAnimatedCursor(const uint8_t* data, size_t size, ImageRecord& image);
 
 }  // namespace pelora

@@ -344,11 +344,7 @@ void DecodeBmpRunLength(const uint8_t* data, size_t size, bool fourBit, uint8_t*
 }
 
 int LoadBmp(const char* path, ImageRecord& image, int /*option*/) {
-    const int rc = LoadBmpFile(path, image);
-    if (rc != kOk) {
-        DropPictures(image);
-    }
-    return rc;
+    return LoadBmpFile(path, image);
 }
 
 int SaveBmp(const char* path, const ImageRecord& image, const int32_t* /*options*/) {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "image/ByteReader.h"
 #include "image/FileIO.h"
 #include "image/FormatCode.h"
+#include "image/OwnedRecord.h"
 #include "image/ResultCode.h"
 
 namespace pelora {
@@ -337,7 +337,9 @@ private:
         const ColourTable& table = block.local.rgb != nullptr ? block.local : scan_.global;
         if (table.rgb == nullptr) return nullptr;
         if (!reserve(block.width, block.height)) return nullptr;
-        FrameRecord* frame = NewFrame();
+        // Freed here unless it makes it into the chain.
+        OwnedFrame owned(NewFrame());
+        FrameRecord* frame = owned.get();
         if (frame == nullptr) return nullptr;
         frame->left = block.left;
         frame->top = block.top;
@@ -364,14 +366,11 @@ private:
                                        uint32_t(entry.rgbReserved) << 24;
         }
         frame->bits = AllocatePixels(block.width, block.height, depth_);
-        if (frame->bits == nullptr) {
-            FreeFrame(frame);
-            return nullptr;
-        }
+        if (frame->bits == nullptr) return nullptr;
         joinSubBlocks(block);
         RowWriter writer(frame->bits, block.width, block.height, depth_, block.interlaced);
         DecodeLzw(joined_.data(), block.dataBytes, block.codeSize, writer);
-        return frame;
+        return owned.release();
     }
 
     // The code reader then needs no block logic; 4 zero bytes follow the data.
@@ -399,12 +398,6 @@ private:
 int BitsOf(const ImageBlock& block, const Scan& scan) {
     if (block.local.rgb != nullptr) return block.local.bits;
     return scan.global.rgb != nullptr ? scan.global.bits : 1;
-}
-
-void DropGifPictures(ImageRecord& image) {
-    DropPictures(image);
-    image.header.biClrUsed = 0;
-    image.imageCount = 0;
 }
 
 bool FinishStill(ImageRecord& image) {
@@ -440,7 +433,6 @@ bool FinishAnimation(ImageRecord& image, const Scan& scan, Decoder& decoder, int
         const uint8_t* rgb = scan.global.rgb + 3 * i;
         image.palette[i] = RGBQUAD{rgb[2], rgb[1], rgb[0], 0};
     }
-    image.header.biClrUsed = 1u << depth;
 
     image.imageCount = 1;
     if (!decoder.decodeFrames()) return false;
@@ -506,17 +498,8 @@ int DecodeScanned(const uint8_t* data, const Scan& scan, ImageRecord& image) {
 }  // namespace
 
 int DecodeGif(const uint8_t* data, size_t size, ImageRecord& image) {
-    int result = kOtherFailure;
-    try {
-        Scan scan;
-        result = ScanFile(data, size, scan) ? DecodeScanned(data, scan, image) : kDamaged;
-    } catch (const std::bad_alloc&) {
-        result = kNoMemory;
-    } catch (...) {
-        result = kOtherFailure;
-    }
-    if (result != kOk) DropGifPictures(image);
-    return result;
+    Scan scan;
+    return ScanFile(data, size, scan) ? DecodeScanned(data, scan, image) : kDamaged;
 }
 
 int LoadGif(const char* path, ImageRecord& image, int /*option*/) {

@@ -11,7 +11,7 @@ namespace pelora {
 
 [[nodiscard]] int LoadGif(const char* path, ImageRecord& image, int option);
 
-// The same as LoadGif on a file already in memory.
+// The same as LoadGif on a file already in memory (call it through GuardedLoad).
 [[nodiscard]] int DecodeGif(const uint8_t* data, size_t size, ImageRecord& image);
 
 // Frame disposal methods kept from the graphic control extension.

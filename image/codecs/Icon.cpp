@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "image/ByteReader.h"
@@ -191,16 +190,7 @@ int DecodeIconImage(const uint8_t* data, size_t size, IconTarget target, size_t&
 }
 
 int DecodeIconFile(const uint8_t* data, size_t size, int fileType, ImageRecord& image) {
-    int result = kOtherFailure;
-    try {
-        result = DecodeDirectory(data, size, fileType, image);
-    } catch (const std::bad_alloc&) {
-        result = kNoMemory;
-    } catch (...) {
-        result = kOtherFailure;
-    }
-    if (result != kOk) DropPictures(image);
-    return result;
+    return DecodeDirectory(data, size, fileType, image);
 }
 
 int LoadIcon(const char* path, ImageRecord& image, int /*option*/) {

@@ -12,8 +12,8 @@ namespace pelora {
 [[nodiscard]] int LoadIcon(const char* path, ImageRecord& image, int option);
 [[nodiscard]] int LoadCursor(const char* path, ImageRecord& image, int option);
 
-// The same as the loaders on a file already in memory; fileType is 1 for an
-// icon, 2 for a cursor.
+// The same as the loaders on a file already in memory (call it through
+// GuardedLoad); fileType is 1 for an icon, 2 for a cursor.
 [[nodiscard]] int DecodeIconFile(const uint8_t* data, size_t size, int fileType,
                                  ImageRecord& image);
 

@@ -185,13 +185,6 @@ int DecodeStream(ImageRecord& image, std::FILE* file, const ScaleRequest* scale)
     return kOk;
 }
 
-int DropPixels(ImageRecord& image, int result) {
-    if (result != kOk) {
-        DropPictures(image);
-    }
-    return result;
-}
-
 int LoadJpegFile(std::FILE* file, ImageRecord& image, int scalePercent) {
     uint8_t marker[2];
     if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(marker, 1, 2, file) != 2) return kFileError;
@@ -205,17 +198,17 @@ int LoadJpegFile(std::FILE* file, ImageRecord& image, int scalePercent) {
 
 int LoadJpeg(const char* path, ImageRecord& image, int scalePercent) {
     std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return DropPixels(image, kFileError);
+    if (file == nullptr) return kFileError;
     const int result = LoadJpegFile(file, image, scalePercent);
     std::fclose(file);
-    return DropPixels(image, result);
+    return result;
 }
 
 int LoadJpegStream(ImageRecord& image, std::FILE* file, int64_t offset) {
     if (file == nullptr || offset < 0 || fseeko(file, off_t(offset), SEEK_SET) != 0) {
-        return DropPixels(image, kFileError);
+        return kFileError;
     }
-    return DropPixels(image, DecodeStream(image, file, nullptr));
+    return DecodeStream(image, file, nullptr);
 }
 
 }  // namespace pelora

@@ -24,7 +24,9 @@ constexpr uint32_t kEmfSignature = 0x464D4520;
 constexpr int32_t kDefaultWidth = 1920, kDefaultHeight = 1080, kDpi = 96;
 
 // Text needs Qt's font database, which needs a QGuiApplication. Without one
-// (the command-line tool, the tests) an offscreen one is made once and kept.
+// (the command-line tool, the tests) an offscreen one is made once, when the
+// first metafile is played, and kept: a program that never plays one never
+// starts Qt.
 void EnsureGuiApplication() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -90,11 +92,7 @@ void SetLayout(ImageRecord& image, int32_t width, int32_t height, uint16_t forma
 
 // Reads `length` bytes from the start of the file.
 int ReadData(File& file, int64_t length, std::vector<uint8_t>& data) {
-    try {
-        data.resize(size_t(length));
-    } catch (const std::bad_alloc&) {
-        return kNoMemory;
-    }
+    data.resize(size_t(length));
     if (!file.seek(0) || !file.read(data.data(), data.size())) return kFileError;
     return kOk;
 }
@@ -187,11 +185,10 @@ int LoadEmf(const char* path, ImageRecord& image, int) {
 }
 
 void RegisterMetafileCodecs() {
-    // Qt wants its application object made on the main thread: do it here,
-    // not on the first load, which may run on a worker thread.
-    EnsureGuiApplication();
     RegisterCodec(kFormatWmf, Codec{LoadWmf, nullptr});
     RegisterCodec(kFormatEmf, Codec{LoadEmf, nullptr});
 }
+
+void PrepareMetafilePlayback() { EnsureGuiApplication(); }
 
 }  // namespace pelora

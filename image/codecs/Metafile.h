@@ -14,10 +14,15 @@ namespace pelora {
 [[nodiscard]] int LoadWmf(const char* path, ImageRecord& image, int option);
 [[nodiscard]] int LoadEmf(const char* path, ImageRecord& image, int option);
 
-// Puts LoadWmf and LoadEmf into the codec table. Call it on the main thread,
-// after the application object (if the program has one) exists: without one
-// it makes an offscreen QGuiApplication for the fonts.
+// Puts LoadWmf and LoadEmf into the codec table. A program without a Qt
+// application of its own gets an offscreen QGuiApplication (for the fonts)
+// when the first metafile is played, made on the thread that plays it.
 void RegisterMetafileCodecs();
+
+// Makes that offscreen application now. Qt wants its application object made
+// on the main thread: a program without one that plays metafiles on worker
+// threads calls this on its main thread before it starts them.
+void PrepareMetafilePlayback();
 
 // The reference screen the picture sizes come from: 96 dots per inch, the
 // primary screen's size when a Qt application with a screen is running,

@@ -1,7 +1,7 @@
 #include <vector>
 
 #include "image/ByteReader.h"
-#include "image/ImageRecord.h"
+#include "image/OwnedRecord.h"
 #include "image/PixelRows.h"
 #include "image/codecs/Bmp.h"
 #include "image/codecs/MetafilePlayers.h"
@@ -27,7 +27,8 @@ size_t PackedDibInfoSize(const uint8_t* dib, size_t size) {
 }
 
 QImage DibToImage(const uint8_t* info, size_t infoSize, const uint8_t* bits, size_t bitsSize) {
-    ImageRecord record{};
+    OwnedRecord owned;
+    ImageRecord& record = *owned;
     QImage image;
     if (DecodeDib(info, infoSize, bits, bitsSize, record) == 0) {
         RowDecoder rows(ViewOf(record));
@@ -42,7 +43,6 @@ QImage DibToImage(const uint8_t* info, size_t infoSize, const uint8_t* bits, siz
             }
         }
     }
-    ReleaseRecord(record);
     return image;
 }
 

@@ -269,11 +269,7 @@ size_t EncodePcxLine(const uint8_t* line, size_t size, uint8_t* out) {
 }
 
 int LoadPcx(const char* path, ImageRecord& image, int /*option*/) {
-    const int rc = LoadPcxFile(path, image);
-    if (rc != kOk) {
-        DropPictures(image);
-    }
-    return rc;
+    return LoadPcxFile(path, image);
 }
 
 int SavePcx(const char* path, const ImageRecord& image, const int32_t* /*options*/) {

@@ -119,11 +119,7 @@ uint32_t PhotoCdToRgb(uint8_t luma, uint8_t chroma1, uint8_t chroma2) {
 }
 
 int LoadPhotoCd(const char* path, ImageRecord& image, int /*option*/) {
-    const int rc = LoadPhotoCdFile(path, image);
-    if (rc != kOk) {
-        DropPictures(image);
-    }
-    return rc;
+    return LoadPhotoCdFile(path, image);
 }
 
 }  // namespace pelora

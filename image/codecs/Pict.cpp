@@ -93,7 +93,7 @@ size_t FixedLength(uint16_t op) {
 
 // A length-prefixed skip never goes backwards, so a damaged length cannot
 // make the walk loop.
-bool SkipCounted(ByteReader& in, uint32_t length, uint32_t counted) {
+[[nodiscard]] bool SkipCounted(ByteReader& in, uint32_t length, uint32_t counted) {
     return in.skip(length > counted ? length - counted : 0);
 }
 
@@ -103,7 +103,7 @@ bool SkipOpcode(ByteReader& in, uint16_t op) {
     if (op == 0x11) return in.skip(1);
     if (op == 0x01 || (op >= 0x70 && op <= 0x77)) return SkipCounted(in, in.be16(), 2) && in.ok();
     if (op == 0xA1) {
-        in.skip(2);  // comment kind
+        if (!in.skip(2)) return false;  // comment kind
         return in.skip(in.be16()) && in.ok();
     }
     if (op == 0x0C00) return in.skip(24);
@@ -115,7 +115,7 @@ bool SkipOpcode(ByteReader& in, uint16_t op) {
 }
 
 int ReadColourTable(ByteReader& in, ImageRecord& image) {
-    in.skip(4);  // seed
+    if (!in.skip(4)) return kFileError;  // seed
     const uint16_t flags = in.be16();
     const uint32_t entries = uint32_t(in.be16()) + 1;
     if (!in.ok()) return kFileError;
@@ -137,9 +137,7 @@ int ReadColourTable(ByteReader& in, ImageRecord& image) {
 // Reads the bitmap opcode's fields up to its rows.
 int ReadBitmapHeader(ByteReader& in, uint16_t op, BitmapInfo& info, ImageRecord& image) {
     info.direct = op == 0x9A || op == 0x9B;
-    if (info.direct) {
-        in.skip(4);  // base address
-    }
+    if (info.direct && !in.skip(4)) return kFileError;  // base address
     // Direct pixel maps carry their true row length here too: it decides
     // below whether rows are packed and how wide their byte counts are.
     info.rowBytes = in.be16();
@@ -161,8 +159,9 @@ int ReadBitmapHeader(ByteReader& in, uint16_t op, BitmapInfo& info, ImageRecord&
             image.palette[1] = RGBQUAD{0, 0, 0, 0};
         }
     }
-    in.skip(8 + 8 + 2);  // source and destination rectangles, transfer mode
-    if (op == 0x91 || op == 0x99 || op == 0x9B) SkipCounted(in, in.be16(), 2);
+    if (!in.skip(8 + 8 + 2)) return kFileError;  // source and destination rectangles, transfer mode
+    const bool hasRegion = op == 0x91 || op == 0x99 || op == 0x9B;
+    if (hasRegion && !SkipCounted(in, in.be16(), 2)) return kFileError;
     return in.ok() ? kOk : kFileError;
 }
 
@@ -263,7 +262,7 @@ int ReadRows(ByteReader& in, const BitmapInfo& info, ImageRecord& image) {
 }
 
 int ReadVersion(ByteReader& in, int& version) {
-    in.seek(kPreambleSize + 10);  // preamble, picture size and frame
+    if (!in.seek(kPreambleSize + 10)) return kFileError;  // preamble, picture size and frame
     const uint16_t word = in.be16();
     if (!in.ok()) return kFileError;
     if (word == 0x1101) {  // version opcode and version 1 in one word
@@ -347,11 +346,7 @@ int LoadPictFile(const char* path, ImageRecord& image) {
 }  // namespace
 
 int LoadPict(const char* path, ImageRecord& image, int /*option*/) {
-    const int rc = LoadPictFile(path, image);
-    if (rc != kOk) {
-        DropPictures(image);
-    }
-    return rc;
+    return LoadPictFile(path, image);
 }
 
 }  // namespace pelora

@@ -22,9 +22,9 @@ int LoadPixFile(const char* path, ImageRecord& image) {
     ByteReader in(file.data(), file.size());
     const int32_t width = in.be16();
     const int32_t height = in.be16();
-    in.skip(4);  // x and y offset
+    const bool offsetSkipped = in.skip(4);  // x and y offset
     const uint16_t depth = in.be16();
-    if (!in.ok()) return kFileError;
+    if (!offsetSkipped || !in.ok()) return kFileError;
     if (width == 0 || height == 0 || (depth != 24 && depth != 8)) return kWrongFormat;
 
     image.kind = Raster;
@@ -81,11 +81,7 @@ void PutPacket(std::vector<uint8_t>& out, uint32_t count, const uint8_t* bgr) {
 }  // namespace
 
 int LoadPix(const char* path, ImageRecord& image, int /*option*/) {
-    const int rc = LoadPixFile(path, image);
-    if (rc != kOk) {
-        DropPictures(image);
-    }
-    return rc;
+    return LoadPixFile(path, image);
 }
 
 namespace {

@@ -313,9 +313,6 @@ int LoadPng(const char* path, ImageRecord& image, int /*option*/) {
         if (std::fseek(file, 0, SEEK_SET) == 0) result = DecodePng(file, image);
         std::fclose(file);
     }
-    if (result != kOk) {
-        DropPictures(image);
-    }
     return result;
 }
 

@@ -203,11 +203,7 @@ private:
 }  // namespace
 
 int LoadPnm(const char* path, ImageRecord& image, int /*option*/) {
-    const int rc = LoadPnmFile(path, image);
-    if (rc != kOk) {
-        DropPictures(image);
-    }
-    return rc;
+    return LoadPnmFile(path, image);
 }
 
 int SavePnm(const char* path, const ImageRecord& image, const int32_t* options) {

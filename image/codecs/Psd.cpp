@@ -257,9 +257,9 @@ int LoadPsdFile(const char* path, ImageRecord& image) {
 
     const uint32_t colourDataLength = reader.be32();
     const size_t colourDataOffset = reader.position();
-    reader.skip(colourDataLength);
-    reader.skip(reader.be32());  // image resources
-    reader.skip(reader.be32());  // layers and masks
+    if (!reader.skip(colourDataLength)) return kFileError;
+    if (!reader.skip(reader.be32())) return kFileError;  // image resources
+    if (!reader.skip(reader.be32())) return kFileError;  // layers and masks
     const uint16_t compression = reader.be16();
     if (!reader.ok()) return kFileError;
     if (compression > 1) return kDamaged;
@@ -331,11 +331,7 @@ size_t UnpackBitsRow(const uint8_t* data, size_t size, uint8_t* out, size_t outS
 }
 
 int LoadPsd(const char* path, ImageRecord& image, int /*option*/) {
-    const int rc = LoadPsdFile(path, image);
-    if (rc != kOk) {
-        DropPictures(image);
-    }
-    return rc;
+    return LoadPsdFile(path, image);
 }
 
 }  // namespace pelora

@@ -179,11 +179,7 @@ void EncodeRlaChannel(const uint8_t* values, size_t count, size_t step, std::vec
 }
 
 int LoadRla(const char* path, ImageRecord& image, int /*option*/) {
-    const int rc = LoadRlaFile(path, image);
-    if (rc != kOk) {
-        DropPictures(image);
-    }
-    return rc;
+    return LoadRlaFile(path, image);
 }
 
 namespace {

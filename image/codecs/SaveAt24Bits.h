@@ -4,6 +4,7 @@
 
 #include "image/DisplayConversion.h"
 #include "image/ImageRecord.h"
+#include "image/OwnedRecord.h"
 #include "image/ResultCode.h"
 
 namespace pelora {
@@ -20,14 +21,12 @@ template <typename Write>
     }
     if (image.header.biBitCount == 24) return write(image);
 
-    RecordSnapshot* copy = SnapshotCopy(image, image.header.biBitCount);
+    const OwnedSnapshot copy(SnapshotCopy(image, image.header.biBitCount));
     if (copy == nullptr) return kNoMemory;
-    int rc = kOtherFailure;  // a size or depth the conversion cannot take
-    if (ConvertRecord(copy->image, 24, image.header.biWidth, image.header.biHeight)) {
-        rc = write(copy->image);
+    if (!ConvertRecord(copy->image, 24, image.header.biWidth, image.header.biHeight)) {
+        return kOtherFailure;  // a size or depth the conversion cannot take
     }
-    FreeSnapshot(copy);
-    return rc;
+    return write(copy->image);
 }
 
 }  // namespace pelora

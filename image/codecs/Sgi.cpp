@@ -194,11 +194,7 @@ bool DecodeSgiRow(const uint8_t* data, size_t size, uint8_t* out, size_t width) 
 }
 
 int LoadSgi(const char* path, ImageRecord& image, int /*option*/) {
-    const int rc = LoadSgiFile(path, image);
-    if (rc != kOk) {
-        DropPictures(image);
-    }
-    return rc;
+    return LoadSgiFile(path, image);
 }
 
 int SaveSgi(const char* path, const ImageRecord& image, const int32_t* /*options*/) {

@@ -219,11 +219,7 @@ int WriteSunRaster(const char* path, const ImageRecord& image) {
 }  // namespace
 
 int LoadSunRaster(const char* path, ImageRecord& image, int /*option*/) {
-    const int rc = LoadSunRasterFile(path, image);
-    if (rc != kOk) {
-        DropPictures(image);
-    }
-    return rc;
+    return LoadSunRasterFile(path, image);
 }
 
 int SaveSunRaster(const char* path, const ImageRecord& image, const int32_t* /*options*/) {

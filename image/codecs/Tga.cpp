@@ -62,7 +62,7 @@ int ReadColourMap(const std::vector<uint8_t>& file, const TgaHeader& h, ImageRec
         return kOtherFailure;
     }
     ByteReader reader(file.data(), file.size());
-    reader.seek(kHeaderSize + h.idLength);
+    if (!reader.seek(kHeaderSize + h.idLength)) return kFileError;
     for (uint32_t j = 0; j < h.mapLength; ++j) {
         const uint8_t* entry = reader.take(size_t(entryBytes));
         if (entry == nullptr) return kFileError;
@@ -217,11 +217,7 @@ int LoadTgaFile(const char* path, ImageRecord& image) {
 }  // namespace
 
 int LoadTga(const char* path, ImageRecord& image, int /*option*/) {
-    const int rc = LoadTgaFile(path, image);
-    if (rc != kOk) {
-        DropPictures(image);
-    }
-    return rc;
+    return LoadTgaFile(path, image);
 }
 
 int SaveTga(const char* path, const ImageRecord& image, const int32_t* /*options*/) {

@@ -315,16 +315,7 @@ int LoadTiff(const char* path, ImageRecord& image, int /*option*/) {
     const OpenOptions options;
     TiffHandle tif(TIFFOpenExt(path, "rm", options.get()));
     if (!tif) return kFileError;
-    int result;
-    try {
-        result = ReadPages(tif.get(), image);
-    } catch (const std::bad_alloc&) {
-        result = kNoMemory;
-    } catch (...) {
-        result = kOtherFailure;
-    }
-    if (result != kOk) DropPictures(image);
-    return result;
+    return ReadPages(tif.get(), image);
 }
 
 namespace {

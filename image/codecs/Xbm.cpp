@@ -214,11 +214,7 @@ bool IsDark(const RGBQUAD& c) { return 3u * c.rgbRed + 6u * c.rgbGreen + c.rgbBl
 }  // namespace
 
 int LoadXbm(const char* path, ImageRecord& image, int /*option*/) {
-    const int rc = LoadXbmFile(path, image);
-    if (rc != kOk) {
-        DropPictures(image);
-    }
-    return rc;
+    return LoadXbmFile(path, image);
 }
 
 int SaveXbm(const char* path, const ImageRecord& image, const int32_t* /*options*/) {

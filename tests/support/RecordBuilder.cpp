@@ -22,8 +22,9 @@ void PutIndex(uint8_t* row, int x, int depth, uint32_t index) {
 
 }  // namespace
 
-void MakeBlockRecord(ImageRecord& image, int width, int height, int depth, bool withAlpha, bool grey) {
-    ReleaseRecord(image);
+OwnedRecord MakeBlockRecord(int width, int height, int depth, bool withAlpha, bool grey) {
+    OwnedRecord owned;
+    ImageRecord& image = *owned;
     image.header.biSize = 40;
     image.header.biWidth = width;
     image.header.biHeight = height;
@@ -62,6 +63,7 @@ void MakeBlockRecord(ImageRecord& image, int width, int height, int depth, bool 
         }
     }
     image.state = Complete;
+    return owned;
 }
 
 }  // namespace pelora::test

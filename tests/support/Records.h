@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "image/ImageRecord.h"
+#include "image/OwnedRecord.h"
 
 namespace pelora::test {
 
@@ -11,7 +11,6 @@ struct TestRecord {
     // A Complete record of width x height at depth with zeroed pixels, the
     // masks of its depth and, up to 8 bits, a grey palette of 2^depth entries.
     TestRecord(int width, int height, int depth);
-    ~TestRecord() { ReleaseRecord(image); }
     TestRecord(const TestRecord&) = delete;
     TestRecord& operator=(const TestRecord&) = delete;
 
@@ -20,7 +19,8 @@ struct TestRecord {
     void set(int x, int y, uint32_t value);
     [[nodiscard]] uint32_t get(int x, int y) const;
 
-    ImageRecord image{};
+    OwnedRecord owned;
+    ImageRecord& image = *owned;
 };
 
 // The same accessors on any record of depth 1 to 32.
