@@ -85,8 +85,8 @@ std::string PhotoWrittenByImageMagick(const std::string& name, const std::string
     return std::system(command.c_str()) == 0 ? file : std::string();
 }
 
-void TimeLoads(benchmark::State& state, const std::string& path, double megapixels,
-               int formatCode, int decodeOption) {
+void TimeLoads(benchmark::State& state, const std::string& path, double megapixels, int formatCode,
+               int decodeOption) {
     MegapixelTimer timer(state, megapixels);
     for (auto _ : state) {
         auto lap = timer.lap();

@@ -36,33 +36,32 @@ void TimeImageMagickDecode(benchmark::State& state, const std::string& path, dou
                                                     const std::string& options,
                                                     const std::string& format);
 
-
 // Adds the counter ms_per_MP: the mean CPU time of the calling thread over
 // the timed laps (one per iteration, each lasting while the object lap()
 // returns lives), divided by the megapixels of one picture. CPU time, so that
 // other work on the machine does not count.
 class MegapixelTimer {
-public:
+  public:
     MegapixelTimer(benchmark::State& state, double megapixels)
         : state_(state), megapixels_(megapixels) {}
     ~MegapixelTimer() {
         if (laps_ > 0) state_.counters["ms_per_MP"] = totalMs_ / laps_ / megapixels_;
     }
     class Lap {
-    public:
+      public:
         explicit Lap(MegapixelTimer& timer) : timer_(timer), startMs_(ThreadCpuMs()) {}
         ~Lap() {
             timer_.totalMs_ += ThreadCpuMs() - startMs_;
             ++timer_.laps_;
         }
 
-    private:
+      private:
         MegapixelTimer& timer_;
         double startMs_;
     };
     [[nodiscard]] Lap lap() { return Lap(*this); }
 
-private:
+  private:
     static double ThreadCpuMs() {
         timespec now{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);

@@ -43,7 +43,8 @@ void BM_DecodeGifInMemory(benchmark::State& state) {
     for (auto _ : state) {
         auto lap = timer.lap();
         OwnedRecord image;
-        if (GuardedLoad(*image, [&] { return DecodeGif(bytes.data(), bytes.size(), *image); }) != 0) {
+        if (GuardedLoad(*image, [&] { return DecodeGif(bytes.data(), bytes.size(), *image); }) !=
+            0) {
             state.SkipWithError("decode failed");
         }
         benchmark::DoNotOptimize(image->bits);

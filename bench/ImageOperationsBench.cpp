@@ -20,9 +20,7 @@ const ImageRecord& Photo(int width, int height) {
 
 // A working copy of a photo, made outside the timed part.
 struct Copy {
-    explicit Copy(const ImageRecord& source) {
-        snapshot = SnapshotCopy(source, 24);
-    }
+    explicit Copy(const ImageRecord& source) { snapshot = SnapshotCopy(source, 24); }
     ~Copy() { FreeSnapshot(snapshot); }
     RecordSnapshot* snapshot;
 };

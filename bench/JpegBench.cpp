@@ -34,15 +34,20 @@ const std::string& PhotoJpeg() {
 
 // Megapixels of the decoded picture at 1/divisor.
 double OutputMegapixels(int divisor) {
-    return double((kWidth + divisor - 1) / divisor) * double((kHeight + divisor - 1) / divisor) / 1e6;
+    return double((kWidth + divisor - 1) / divisor) * double((kHeight + divisor - 1) / divisor) /
+           1e6;
 }
 
 int PercentFor(int divisor) {
     switch (divisor) {
-        case 2: return 49;
-        case 4: return 25;
-        case 8: return 12;
-        default: return 0;
+        case 2:
+            return 49;
+        case 4:
+            return 25;
+        case 8:
+            return 12;
+        default:
+            return 0;
     }
 }
 
@@ -72,7 +77,8 @@ void BM_LibjpegLikeDjpeg(benchmark::State& state) {
         jpeg_start_decompress(&cinfo);
         std::vector<JSAMPLE> row(size_t(cinfo.output_width) * cinfo.output_components);
         JSAMPROW rows[1] = {row.data()};
-        while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, rows, 1);
+        while (cinfo.output_scanline < cinfo.output_height)
+            jpeg_read_scanlines(&cinfo, rows, 1);
         jpeg_finish_decompress(&cinfo);
         jpeg_destroy_decompress(&cinfo);
         std::fclose(file);
@@ -84,7 +90,8 @@ BENCHMARK(BM_LibjpegLikeDjpeg)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::
 // The djpeg program, process start and PPM writing to /dev/null included.
 void BM_DjpegCommand(benchmark::State& state) {
     const int divisor = int(state.range(0));
-    const std::string command = "djpeg -scale 1/" + std::to_string(divisor) + " -outfile /dev/null " + PhotoJpeg();
+    const std::string command =
+        "djpeg -scale 1/" + std::to_string(divisor) + " -outfile /dev/null " + PhotoJpeg();
     MegapixelTimer timer(state, OutputMegapixels(divisor));
     for (auto _ : state) {
         auto lap = timer.lap();

@@ -25,13 +25,18 @@ void LoadLoop(benchmark::State& state, const std::string& path, int code) {
     TimeLoads(state, path, probe.image.header.biWidth * probe.image.header.biHeight / 1e6, code);
 }
 
-void BM_LoadWmf(benchmark::State& state) { LoadLoop(state, kWmf, 10); }
-void BM_LoadEmf(benchmark::State& state) { LoadLoop(state, kEmf, 25); }
+void BM_LoadWmf(benchmark::State& state) {
+    LoadLoop(state, kWmf, 10);
+}
+void BM_LoadEmf(benchmark::State& state) {
+    LoadLoop(state, kEmf, 25);
+}
 void BM_ImageMagickWmf(benchmark::State& state) {
     RegisterMetafileCodecs();
     CImgFile probe;
     if (probe.Load(kWmf.c_str(), 10) != 0) state.SkipWithError("load failed");
-    TimeImageMagickDecode(state, kWmf, probe.image.header.biWidth * probe.image.header.biHeight / 1e6);
+    TimeImageMagickDecode(state, kWmf,
+                          probe.image.header.biWidth * probe.image.header.biHeight / 1e6);
 }
 BENCHMARK(BM_LoadWmf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadEmf)->Unit(benchmark::kMillisecond);

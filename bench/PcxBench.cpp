@@ -16,7 +16,9 @@ const std::string& PcxFile() {
 void BM_LoadPcx24(benchmark::State& state) {
     TimeLoads(state, PcxFile(), kPhotoMegapixels);
 }
-void BM_ImageMagickPcx24(benchmark::State& state) { TimeImageMagickDecode(state, PcxFile(), kPhotoMegapixels); }
+void BM_ImageMagickPcx24(benchmark::State& state) {
+    TimeImageMagickDecode(state, PcxFile(), kPhotoMegapixels);
+}
 BENCHMARK(BM_LoadPcx24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImageMagickPcx24)->Unit(benchmark::kMillisecond)->Iterations(3);
 

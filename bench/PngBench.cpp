@@ -38,7 +38,9 @@ const std::string& PlainPng() {
     return path;
 }
 
-const std::string& FileFor(int interlaced) { return interlaced != 0 ? InterlacedPng() : PlainPng(); }
+const std::string& FileFor(int interlaced) {
+    return interlaced != 0 ? InterlacedPng() : PlainPng();
+}
 
 void BM_LoadPng(benchmark::State& state) {
     const std::string& path = FileFor(int(state.range(0)));

@@ -17,7 +17,9 @@ const std::string& PpmFile() {
 void BM_LoadPpmRaw(benchmark::State& state) {
     TimeLoads(state, PpmFile(), kPhotoMegapixels);
 }
-void BM_ImageMagickPpmRaw(benchmark::State& state) { TimeImageMagickDecode(state, PpmFile(), kPhotoMegapixels); }
+void BM_ImageMagickPpmRaw(benchmark::State& state) {
+    TimeImageMagickDecode(state, PpmFile(), kPhotoMegapixels);
+}
 BENCHMARK(BM_LoadPpmRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImageMagickPpmRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
 

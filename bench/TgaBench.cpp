@@ -20,7 +20,8 @@ const std::string& RawFile() {
 const std::string& RunLengthFile() {
     static const std::string path = [] {
         const std::string file = ScratchFolder() + "/photo24rle.tga";
-        if (std::system(("convert '" + RawFile() + "' -compress RLE '" + file + "'").c_str()) != 0) std::abort();
+        if (std::system(("convert '" + RawFile() + "' -compress RLE '" + file + "'").c_str()) != 0)
+            std::abort();
         return file;
     }();
     return path;
@@ -30,10 +31,18 @@ void Load(benchmark::State& state, const std::string& path) {
     TimeLoads(state, path, kPhotoMegapixels);
 }
 
-void BM_LoadTga24Raw(benchmark::State& state) { Load(state, RawFile()); }
-void BM_ImageMagickTga24Raw(benchmark::State& state) { TimeImageMagickDecode(state, RawFile(), kPhotoMegapixels); }
-void BM_LoadTga24Rle(benchmark::State& state) { Load(state, RunLengthFile()); }
-void BM_ImageMagickTga24Rle(benchmark::State& state) { TimeImageMagickDecode(state, RunLengthFile(), kPhotoMegapixels); }
+void BM_LoadTga24Raw(benchmark::State& state) {
+    Load(state, RawFile());
+}
+void BM_ImageMagickTga24Raw(benchmark::State& state) {
+    TimeImageMagickDecode(state, RawFile(), kPhotoMegapixels);
+}
+void BM_LoadTga24Rle(benchmark::State& state) {
+    Load(state, RunLengthFile());
+}
+void BM_ImageMagickTga24Rle(benchmark::State& state) {
+    TimeImageMagickDecode(state, RunLengthFile(), kPhotoMegapixels);
+}
 BENCHMARK(BM_LoadTga24Raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImageMagickTga24Raw)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadTga24Rle)->Unit(benchmark::kMillisecond);

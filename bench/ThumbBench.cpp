@@ -52,7 +52,8 @@ const std::vector<std::string>& Photos() {
         const int32_t options[4] = {90, 0, 0, 0};
         std::vector<std::string> variants;
         for (int v = 0; v < 8; ++v) {
-            for (size_t i = 0; i < bytes; i += 3) image.bits[i] = uint8_t(image.bits[i] + 29);
+            for (size_t i = 0; i < bytes; i += 3)
+                image.bits[i] = uint8_t(image.bits[i] + 29);
             variants.push_back((folder / ("variant" + std::to_string(v) + ".jpeg")).string());
             if (SaveJpeg(variants.back().c_str(), image, options) != 0) std::abort();
         }
@@ -61,7 +62,8 @@ const std::vector<std::string>& Photos() {
             char name[32];
             std::snprintf(name, sizeof name, "img%03d.jpg", i);
             list.push_back((folder / name).string());
-            fs::copy_file(variants[size_t(i % 8)], list.back(), fs::copy_options::overwrite_existing);
+            fs::copy_file(variants[size_t(i % 8)], list.back(),
+                          fs::copy_options::overwrite_existing);
         }
         return list;
     }();
@@ -82,16 +84,21 @@ void RunPass(ThumbStore& store, int jobs, PassCounts& counts) {
         for (size_t i = next++; i < paths.size(); i = next++) {
             uint32_t key = 0;
             Thumbnail thumb;
-            if (!TimeKeyOfFile(paths[i], key) || MakeThumbnail(store, paths[i], key, thumb, &cursor) != 0)
+            if (!TimeKeyOfFile(paths[i], key) ||
+                MakeThumbnail(store, paths[i], key, thumb, &cursor) != 0)
                 ++counts.failed;
-            else if (thumb.hit) ++counts.hits;
-            else ++counts.made;
+            else if (thumb.hit)
+                ++counts.hits;
+            else
+                ++counts.made;
         }
     };
     std::vector<std::thread> threads;
-    for (int j = 1; j < jobs; ++j) threads.emplace_back(work);
+    for (int j = 1; j < jobs; ++j)
+        threads.emplace_back(work);
     work();
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 double ProcessCpuSeconds() {
@@ -101,7 +108,9 @@ double ProcessCpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-std::string DatabaseFolder(const char* name) { return ScratchFolder() + "/" + name; }
+std::string DatabaseFolder(const char* name) {
+    return ScratchFolder() + "/" + name;
+}
 
 void BM_ThumbsColdPass(benchmark::State& state) {
     const int jobs = int(state.range(0));
@@ -124,7 +133,12 @@ void BM_ThumbsColdPass(benchmark::State& state) {
     // machine is shared and wall-clock figures cannot.
     state.counters["cpu_ms_per_thumb"] = cpuSeconds * 1000 / double(state.iterations() * files);
 }
-BENCHMARK(BM_ThumbsColdPass)->Arg(1)->Arg(2)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThumbsColdPass)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ThumbsWarmPass(benchmark::State& state) {
     const size_t files = Photos().size();
@@ -193,7 +207,8 @@ void TimeCommand(benchmark::State& state, const std::string& command) {
 
 std::string QuotedPhotos() {
     std::string list;
-    for (const std::string& path : Photos()) list += " '" + path + "'";
+    for (const std::string& path : Photos())
+        list += " '" + path + "'";
     return list;
 }
 
@@ -204,7 +219,12 @@ void BM_Vipsthumbnail(benchmark::State& state) {
     TimeCommand(state, "VIPS_CONCURRENCY=" + std::to_string(state.range(0)) +
                            " vipsthumbnail --size 80x66 -o '" + out + "/%s.jpg'" + QuotedPhotos());
 }
-BENCHMARK(BM_Vipsthumbnail)->Arg(1)->Arg(2)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Vipsthumbnail)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PillowDraftThumbnail(benchmark::State& state) {
     const std::string out = ScratchFolder() + "/pillow-out";

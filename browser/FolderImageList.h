@@ -24,8 +24,8 @@ struct ItemThumbnail {
 
 struct ImageListItem {
     std::string path;
-    ItemThumbnail thumbnail;  // no pixels unless kItemPictureIsBitmap
-    uint32_t flags = 0;       // kItemCurrent, kItemPictureIsBitmap
+    ItemThumbnail thumbnail;     // no pixels unless kItemPictureIsBitmap
+    uint32_t flags = 0;          // kItemCurrent, kItemPictureIsBitmap
     bool thumbnailMade = false;  // also when the file gave no picture: not asked again
 };
 

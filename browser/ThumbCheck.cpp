@@ -44,8 +44,10 @@ ThumbCheckReport ThumbStore::check() {
         uint32_t from;  // the node that links to it; links lead forwards
     };
     std::vector<Pending> pending;
-    if (nodesSize >= kThumbHeaderSize + kNodeSize) pending.push_back({kThumbHeaderSize, 0});
-    else if (nodesSize != kThumbHeaderSize) report.problems.push_back("image.ddf ends inside a node");
+    if (nodesSize >= kThumbHeaderSize + kNodeSize)
+        pending.push_back({kThumbHeaderSize, 0});
+    else if (nodesSize != kThumbHeaderSize)
+        report.problems.push_back("image.ddf ends inside a node");
     std::unordered_set<uint32_t> seenNodes;
     std::unordered_set<uint32_t> seenRecords;
     while (!pending.empty()) {
@@ -95,8 +97,10 @@ ThumbCheckReport ThumbStore::check() {
             if (info.thumbOffset < kThumbHeaderSize || info.thumbOffset >= streamsSize) {
                 report.problems.push_back(At("a stream offset outside image.dtf in record", at));
             } else {
-                if (decodeStream(info.thumbOffset, *thumb)) ++report.streamsDecoded;
-                else report.problems.push_back(At("a stream that does not decode in record", at));
+                if (decodeStream(info.thumbOffset, *thumb))
+                    ++report.streamsDecoded;
+                else
+                    report.problems.push_back(At("a stream that does not decode in record", at));
             }
             previous = at;
             at = info.next;

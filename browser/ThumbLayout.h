@@ -60,8 +60,7 @@ struct ThumbInfo {
 // Encoding and decoding in file byte order, whatever the host's.
 void EncodeNode(const ThumbDirNode& node, uint8_t out[kNodeSize]);
 [[nodiscard]] ThumbDirNode DecodeNode(const uint8_t in[kNodeSize]);
-void EncodeRecordHeader(const ThumbInfo& info, uint16_t nameLength,
-                        uint8_t out[kRecordHeaderSize]);
+void EncodeRecordHeader(const ThumbInfo& info, uint16_t nameLength, uint8_t out[kRecordHeaderSize]);
 [[nodiscard]] ThumbInfo DecodeRecordHeader(const uint8_t in[kRecordHeaderSize],
                                            uint16_t& nameLength);
 

@@ -12,7 +12,9 @@ namespace pelora {
 
 namespace {
 
-uint16_t Clamp16(int32_t value) { return uint16_t(std::clamp<int32_t>(value, 0, UINT16_MAX)); }
+uint16_t Clamp16(int32_t value) {
+    return uint16_t(std::clamp<int32_t>(value, 0, UINT16_MAX));
+}
 
 // Decodes and fits; the record moves into thumb.image.
 int Make(const std::string& path, Thumbnail& thumb) {
@@ -29,7 +31,8 @@ int Make(const std::string& path, Thumbnail& thumb) {
     thumb.bitCount = file.loadedBitCount;
     // The fitted size comes from the source's size, whatever the reduced
     // decode delivered.
-    const FittedSize fit = FitSize(thumb.imageWidth, thumb.imageHeight, kThumbBoxWidth, kThumbBoxHeight);
+    const FittedSize fit =
+        FitSize(thumb.imageWidth, thumb.imageHeight, kThumbBoxWidth, kThumbBoxHeight);
     if (fit.width != image.header.biWidth || fit.height != image.header.biHeight ||
         image.header.biBitCount != 24) {
         if (!ConvertRecord(image, 24, fit.width, fit.height)) return kNoMemory;
@@ -51,7 +54,8 @@ int MakeThumbnail(ThumbStore& store, const std::string& path, uint32_t timeKey, 
     thumb.hit = thumb.stored = false;
     thumb.image.reset();
     const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
 
     ThumbPassCursor local;

@@ -15,11 +15,11 @@ inline constexpr int kThumbBoxWidth = 80;
 inline constexpr int kThumbBoxHeight = 66;
 
 struct Thumbnail {
-    OwnedRecord image;  // 24 bits, one picture; no pixels when the result is not 0
+    OwnedRecord image;       // 24 bits, one picture; no pixels when the result is not 0
     int32_t imageWidth = 0;  // of the source
     int32_t imageHeight = 0;
     uint16_t bitCount = 0;
-    bool hit = false;  // came from the database
+    bool hit = false;     // came from the database
     bool stored = false;  // made and added to the database
 };
 

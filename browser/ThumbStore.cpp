@@ -75,7 +75,8 @@ int OpenDataFile(const std::string& path) {
 
 bool NameEquals(const char* stored, size_t capacity, const std::string& name) {
     const size_t length = strnlen(stored, capacity);
-    return length < capacity && length == name.size() && std::memcmp(stored, name.data(), length) == 0;
+    return length < capacity && length == name.size() &&
+           std::memcmp(stored, name.data(), length) == 0;
 }
 
 // A link is sound when it leads forwards to a whole item inside the file.
@@ -99,8 +100,8 @@ std::vector<std::string> SplitFolderPath(const std::string& folderPath) {
 
 uint32_t TimeKeyFromUnix(int64_t seconds, int64_t nanoseconds) {
     constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
-    const uint64_t ticks = uint64_t(seconds + kSecondsFrom1601To1970) * 10000000u +
-                           uint64_t(nanoseconds / 100);
+    const uint64_t ticks =
+        uint64_t(seconds + kSecondsFrom1601To1970) * 10000000u + uint64_t(nanoseconds / 100);
     return uint32_t(ticks);
 }
 
@@ -145,7 +146,8 @@ void ThumbStore::close() {
 
 bool ThumbStore::readNode(uint32_t offset, uint64_t size, ThumbDirNode& node) {
     uint8_t bytes[kNodeSize];
-    if (uint64_t(offset) + kNodeSize > size || !ReadAt(ddf_, offset, bytes, kNodeSize)) return false;
+    if (uint64_t(offset) + kNodeSize > size || !ReadAt(ddf_, offset, bytes, kNodeSize))
+        return false;
     node = DecodeNode(bytes);
     return true;
 }
@@ -259,7 +261,8 @@ ThumbStore::ChainWalk ThumbStore::walkChain(uint32_t from, uint32_t stopBefore, 
                 }
                 stored = longName.data();
             }
-            if (stored[nameLength - 1] == 0 && std::memcmp(stored, name->data(), name->size()) == 0) {
+            if (stored[nameLength - 1] == 0 &&
+                std::memcmp(stored, name->data(), name->size()) == 0) {
                 walk.found = true;
                 walk.info = info;
                 walk.offset = at;
@@ -322,7 +325,8 @@ uint32_t ThumbStore::append(bool intoNode, uint32_t at, const ThumbInfo& info,
     uint32_t chainStart = at;
     if (intoNode) {
         ThumbDirNode node{};
-        if (!SoundLink(at, 0, kNodeSize, SizeOf(ddf_)) || !readNode(at, SizeOf(ddf_), node)) return 0;
+        if (!SoundLink(at, 0, kNodeSize, SizeOf(ddf_)) || !readNode(at, SizeOf(ddf_), node))
+            return 0;
         if (node.firstFile == 0) {
             linkAt = uint64_t(at) + kNodeFirstFile;
             chainStart = 0;
@@ -342,7 +346,8 @@ uint32_t ThumbStore::append(bool intoNode, uint32_t at, const ThumbInfo& info,
     const int dtf = fileno(dtf_);
     const uint64_t streamAt = SizeOf(dtf);
     const uint16_t nameLength = uint16_t(name.size() + 1);
-    if (streamAt >= UINT32_MAX || recordsSize + kRecordHeaderSize + nameLength > UINT32_MAX) return 0;
+    if (streamAt >= UINT32_MAX || recordsSize + kRecordHeaderSize + nameLength > UINT32_MAX)
+        return 0;
     if (AppendJpegStream(thumb, dtf_) != 0 || std::fflush(dtf_) != 0) {
         if (::ftruncate(dtf, off_t(streamAt)) != 0) {
             // The unreachable bytes stay; the next stream goes behind them.
@@ -370,7 +375,8 @@ bool ThumbStore::readThumb(uint32_t thumbOffset, ImageRecord& image) {
 
 bool ThumbStore::decodeStream(uint32_t thumbOffset, ImageRecord& image) {
     if (thumbOffset < kThumbHeaderSize || thumbOffset >= SizeOf(fileno(dtf_))) return false;
-    if (GuardedLoad(image, [&] { return LoadJpegStream(image, dtf_, thumbOffset); }) != kOk) return false;
+    if (GuardedLoad(image, [&] { return LoadJpegStream(image, dtf_, thumbOffset); }) != kOk)
+        return false;
     BITMAPINFOHEADER& header = image.header;
     header.biSize = 40;
     header.biPlanes = 1;

@@ -71,8 +71,8 @@ class ThumbStore {
     [[nodiscard]] FolderLookup findFolder(const std::string& folderPath);
     // Walks a folder's chain from resumeAt (a record of the chain, 0 = its
     // head) to its end, then from its head up to resumeAt.
-    [[nodiscard]] FileLookup findFile(uint32_t firstFile, const std::string& name,
-                                      uint32_t timeKey, uint32_t resumeAt = 0);
+    [[nodiscard]] FileLookup findFile(uint32_t firstFile, const std::string& name, uint32_t timeKey,
+                                      uint32_t resumeAt = 0);
     // Store a thumbnail (24 bits) as the first record of a folder's chain, or
     // behind its tail. When another writer got there first, the record goes
     // behind the chain's real end. Returns the record's offset, 0 on failure.

@@ -16,7 +16,9 @@
 #ifdef PELORA_HAVE_METAFILE
 // Font lookups for metafile text leak inside fontconfig (a system library,
 // not ours); the leak checker leaves those alone.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 #endif
 
 namespace {

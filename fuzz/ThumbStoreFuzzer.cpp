@@ -88,8 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 pelora::ThumbInfo info;
                 info.timeKey = 1;
                 if (file.damaged || !folder.usable) continue;
-                if (folder.firstFile == 0) (void)store.addFirst(folder.node, info, name, g_thumb);
-                else (void)store.addAfter(file.offset, info, name, g_thumb);
+                if (folder.firstFile == 0)
+                    (void)store.addFirst(folder.node, info, name, g_thumb);
+                else
+                    (void)store.addAfter(file.offset, info, name, g_thumb);
             }
         }
         (void)store.check();

@@ -11,7 +11,9 @@ namespace {
 
 constexpr int kShortestDelay = 10;  // milliseconds: what a timer can still keep
 
-int Clamp(int64_t value, int limit) { return int(std::clamp<int64_t>(value, 0, limit)); }
+int Clamp(int64_t value, int limit) {
+    return int(std::clamp<int64_t>(value, 0, limit));
+}
 
 }  // namespace
 
@@ -92,7 +94,8 @@ void AnimationCompositor::restart() {
 
 AnimationCompositor::Area AnimationCompositor::areaOf(const FrameRecord& frame) const {
     const int64_t left = frame.left, top = frame.top;
-    return Area{Clamp(left, width_), Clamp(top, height_), Clamp(left + frame.header.biWidth, width_),
+    return Area{Clamp(left, width_), Clamp(top, height_),
+                Clamp(left + frame.header.biWidth, width_),
                 Clamp(top + frame.header.biHeight, height_)};
 }
 

@@ -60,11 +60,14 @@ Codec g_registered[kLastCode + 1] = {};
 
 uint16_t CanonicalCode(int code) {
     switch (code) {
-        case kFormatBmpNoExtension: return kFormatBmp;
+        case kFormatBmpNoExtension:
+            return kFormatBmp;
         case kFormatPbm:
         case kFormatPgm:
-        case kFormatPpm: return kFormatPnm;
-        default: return uint16_t(code);
+        case kFormatPpm:
+            return kFormatPnm;
+        default:
+            return uint16_t(code);
     }
 }
 

@@ -7,10 +7,16 @@
 namespace pelora {
 namespace {
 
-int Clamp255(int v) { return std::clamp(v, 0, 255); }
-uint8_t ToByte(double v) { return uint8_t(Clamp255(int(v))); }  // truncated, then clamped
+int Clamp255(int v) {
+    return std::clamp(v, 0, 255);
+}
+uint8_t ToByte(double v) {
+    return uint8_t(Clamp255(int(v)));
+}  // truncated, then clamped
 
-int DegreesIn360(int a) { return ((a % 360) + 360) % 360; }
+int DegreesIn360(int a) {
+    return ((a % 360) + 360) % 360;
+}
 
 // The per-picture constants of a model, worked out once per call.
 struct Adjustment {
@@ -27,11 +33,20 @@ struct Adjustment {
 
     void operator()(uint8_t& red, uint8_t& green, uint8_t& blue) const {
         switch (model) {
-            case kModelRgb: Rgb(red, green, blue); break;
-            case kModelCmyk: Cmyk(red, green, blue); break;
-            case kModelHsi: Hsi(red, green, blue); break;
-            case kModelHls: Hls(red, green, blue); break;
-            default: break;
+            case kModelRgb:
+                Rgb(red, green, blue);
+                break;
+            case kModelCmyk:
+                Cmyk(red, green, blue);
+                break;
+            case kModelHsi:
+                Hsi(red, green, blue);
+                break;
+            case kModelHls:
+                Hls(red, green, blue);
+                break;
+            default:
+                break;
         }
     }
 
@@ -154,7 +169,8 @@ void ForEachPixel(ImageRecord& image, int bytes, Change change) {
     const int32_t stride = RowStride(header.biWidth, header.biBitCount);
     for (int y = 0; y < header.biHeight; ++y) {
         uint8_t* p = image.bits + size_t(y) * stride;
-        for (int x = 0; x < header.biWidth; ++x, p += bytes) change(p[2], p[1], p[0]);
+        for (int x = 0; x < header.biWidth; ++x, p += bytes)
+            change(p[2], p[1], p[0]);
     }
 }
 

@@ -17,11 +17,13 @@ constexpr RGBQUAD kVga[16] = {
     FromRgb(0xFF0000), FromRgb(0xFF00FF), FromRgb(0xFFFF00), FromRgb(0xFFFFFF),
 };
 
-uint8_t Clamp(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+uint8_t Clamp(int v) {
+    return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+}
 
 // Nearest entries of 5-5-5 colours, found on first use.
 class NearestCache {
-public:
+  public:
     NearestCache(const RGBQUAD* palette, int entries) : palette_(palette), entries_(entries) {
         cache_.fill(kUnknown);
     }
@@ -29,13 +31,13 @@ public:
         const int key = (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
         uint16_t& slot = cache_[size_t(key)];
         if (slot == kUnknown) {
-            slot = NearestEntry(palette_, entries_, uint8_t((b & 0xF8) | 4), uint8_t((g & 0xF8) | 4),
-                                uint8_t((r & 0xF8) | 4));
+            slot = NearestEntry(palette_, entries_, uint8_t((b & 0xF8) | 4),
+                                uint8_t((g & 0xF8) | 4), uint8_t((r & 0xF8) | 4));
         }
         return uint8_t(slot);
     }
 
-private:
+  private:
     static constexpr uint16_t kUnknown = 0xFFFF;
     const RGBQUAD* palette_;
     int entries_;
@@ -50,7 +52,9 @@ struct ColourBox {
     int range = 0;
 };
 
-int Component(uint32_t key, int axis) { return int(key >> (5 * axis)) & 31; }
+int Component(uint32_t key, int axis) {
+    return int(key >> (5 * axis)) & 31;
+}
 
 void Measure(ColourBox& box, const std::vector<uint32_t>& counts) {
     int lo[3] = {31, 31, 31}, hi[3] = {0, 0, 0};
@@ -73,7 +77,9 @@ void Measure(ColourBox& box, const std::vector<uint32_t>& counts) {
 
 }  // namespace
 
-const RGBQUAD* VgaPalette() { return kVga; }
+const RGBQUAD* VgaPalette() {
+    return kVga;
+}
 
 uint8_t NearestEntry(const RGBQUAD* palette, int entries, uint8_t blue, uint8_t green,
                      uint8_t red) {
@@ -156,7 +162,8 @@ std::vector<RGBQUAD> MedianCutPalette(const uint8_t* bgr, int width, int height,
     for (const ColourBox& box : boxes) {
         uint64_t total[3] = {0, 0, 0};
         for (uint32_t key : box.colours) {
-            for (int c = 0; c < 3; ++c) total[c] += sums[key * 3 + size_t(c)];
+            for (int c = 0; c < 3; ++c)
+                total[c] += sums[key * 3 + size_t(c)];
         }
         const uint64_t n = std::max<uint64_t>(box.population, 1);
         palette.push_back(RGBQUAD{uint8_t((total[0] + n / 2) / n), uint8_t((total[1] + n / 2) / n),
@@ -189,7 +196,8 @@ void ReduceToPalette(const uint8_t* bgr, int width, int height, int32_t stride,
             for (int c = 0; c < 3; ++c) {
                 value[c] = Clamp(p[3 * x + c] + current[size_t(x + 1) * 3 + size_t(c)] / 16);
             }
-            const uint8_t index = nearest.find(uint8_t(value[0]), uint8_t(value[1]), uint8_t(value[2]));
+            const uint8_t index =
+                nearest.find(uint8_t(value[0]), uint8_t(value[1]), uint8_t(value[2]));
             out[x] = index;
             const int chosen[3] = {palette[index].rgbBlue, palette[index].rgbGreen,
                                    palette[index].rgbRed};

@@ -14,8 +14,8 @@ namespace pelora {
 
 // Index of the palette entry nearest to a colour (squared distance; the first
 // of equals wins).
-[[nodiscard]] uint8_t NearestEntry(const RGBQUAD* palette, int entries, uint8_t blue,
-                                   uint8_t green, uint8_t red);
+[[nodiscard]] uint8_t NearestEntry(const RGBQUAD* palette, int entries, uint8_t blue, uint8_t green,
+                                   uint8_t red);
 
 // Up to `colours` entries that represent the picture (blue, green, red rows
 // of width x height, `stride` bytes apart), by median cut over its colours.

@@ -33,16 +33,18 @@ void PackIndices(const uint8_t* indices, int width, int height, int depth, uint8
 // The palette index of pixel x of a memory row of a palette picture.
 uint8_t IndexAt(const uint8_t* row, int x, int depth) {
     switch (depth) {
-        case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-        case 4: return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15;
-        default: return row[x];
+        case 1:
+            return (row[x >> 3] >> (7 - (x & 7))) & 1;
+        case 4:
+            return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15;
+        default:
+            return row[x];
     }
 }
 
 // A palette picture sampled by the nearest pixel to a new size, its indices
 // mapped to the nearest of the first `entries` palette colours.
-std::vector<uint8_t> ResampleIndices(const ImageRecord& image, int width, int height,
-                                     int entries) {
+std::vector<uint8_t> ResampleIndices(const ImageRecord& image, int width, int height, int entries) {
     const int depth = image.header.biBitCount;
     uint8_t map[256];
     for (int i = 0; i < (1 << depth); ++i) {
@@ -68,11 +70,13 @@ std::vector<uint8_t> ResampleNearestBgr(const RowDecoder& source, int width, int
     std::vector<uint8_t> out(size_t(stride) * height);
     std::vector<uint8_t> line(size_t(source.width()) * 3);
     std::vector<int> columns(static_cast<size_t>(width));
-    for (int x = 0; x < width; ++x) columns[size_t(x)] = NearestSource(x, width, source.width());
+    for (int x = 0; x < width; ++x)
+        columns[size_t(x)] = NearestSource(x, width, source.width());
     for (int y = 0; y < height; ++y) {
         const uint8_t* bgr = source.bgrRow(NearestSource(y, height, source.height()), line.data());
         uint8_t* target = out.data() + size_t(y) * stride;
-        for (int x = 0; x < width; ++x) std::memcpy(target + 3 * x, bgr + 3 * columns[size_t(x)], 3);
+        for (int x = 0; x < width; ++x)
+            std::memcpy(target + 3 * x, bgr + 3 * columns[size_t(x)], 3);
     }
     return out;
 }
@@ -112,8 +116,7 @@ std::vector<RGBQUAD> CreateRecordPalette(const ImageRecord& image) {
     return std::vector<RGBQUAD>(image.palette, image.palette + used);
 }
 
-bool ConvertedCopy(const ImageRecord& image, int depth, int width, int height,
-                   ImageRecord& out) {
+bool ConvertedCopy(const ImageRecord& image, int depth, int width, int height, ImageRecord& out) {
     if (image.state != Complete || image.bits == nullptr) return false;
     const int newDepth = ConvertedBitCount(depth);
     const int colours = newDepth == 24 ? 0 : 1 << newDepth;
@@ -136,8 +139,8 @@ bool ConvertedCopy(const ImageRecord& image, int depth, int width, int height,
             return false;
         }
     } else if (sourceHasPalette) {
-        PackIndices(ResampleIndices(image, width, height, colours).data(), width, height,
-                    newDepth, bits);
+        PackIndices(ResampleIndices(image, width, height, colours).data(), width, height, newDepth,
+                    bits);
     } else {
         // A picture without a palette gets one chosen for it.
         const std::vector<uint8_t> bgr = ResampleNearestBgr(source, width, height);
@@ -163,9 +166,17 @@ bool ConvertedCopy(const ImageRecord& image, int depth, int width, int height,
     out.sequence = nullptr;
     out.sequenceLength = 0;
     out.imageCount = 1;
-    out.header = BITMAPINFOHEADER{40,       width, height, 1, uint16_t(newDepth), 0,
+    out.header = BITMAPINFOHEADER{40,
+                                  width,
+                                  height,
+                                  1,
+                                  uint16_t(newDepth),
+                                  0,
                                   uint32_t(RowStride(width, newDepth) * height),
-                                  0,        0,     uint32_t(colours), 0};
+                                  0,
+                                  0,
+                                  uint32_t(colours),
+                                  0};
     if (!newPalette.empty()) {
         std::memset(out.palette, 0, sizeof out.palette);
         std::copy(newPalette.begin(), newPalette.end(), out.palette);

@@ -14,8 +14,8 @@ std::atomic<size_t> g_pixelMemoryLimit{size_t{2} << 30};
 template <typename Record>
 uint8_t* CopyPixels(const Record& source) {
     if (source.bits == nullptr) return nullptr;
-    const size_t size = PixelBufferSize(source.header.biWidth, source.header.biHeight,
-                                        source.header.biBitCount);
+    const size_t size =
+        PixelBufferSize(source.header.biWidth, source.header.biHeight, source.header.biBitCount);
     if (size == 0) return nullptr;
     auto* copy = static_cast<uint8_t*>(std::malloc(size));
     if (copy != nullptr) std::memcpy(copy, source.bits, size);
@@ -48,16 +48,21 @@ uint8_t* AllocatePixels(int32_t width, int32_t height, int32_t depth) {
     // allows it: far fewer faults while a decoder fills them.
     constexpr size_t kHugePage = size_t{2} << 20;
     if (pixels != nullptr && size >= 4 * kHugePage) {
-        const uintptr_t begin = (reinterpret_cast<uintptr_t>(pixels) + kHugePage - 1) & ~(kHugePage - 1);
+        const uintptr_t begin =
+            (reinterpret_cast<uintptr_t>(pixels) + kHugePage - 1) & ~(kHugePage - 1);
         const uintptr_t end = (reinterpret_cast<uintptr_t>(pixels) + size) & ~(kHugePage - 1);
         if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
     }
     return pixels;
 }
 
-void SetPixelMemoryLimit(size_t bytes) { g_pixelMemoryLimit.store(bytes); }
+void SetPixelMemoryLimit(size_t bytes) {
+    g_pixelMemoryLimit.store(bytes);
+}
 
-size_t PixelMemoryLimit() { return g_pixelMemoryLimit.load(); }
+size_t PixelMemoryLimit() {
+    return g_pixelMemoryLimit.load();
+}
 
 int SetMasksByDepth(int32_t depth, bool hasAlpha, uint32_t* red, uint32_t* green, uint32_t* blue,
                     uint32_t* alpha) {

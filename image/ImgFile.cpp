@@ -39,14 +39,17 @@ int NormalisePicture(BITMAPINFOHEADER& header, uint8_t*& bits) {
         const int32_t groups = header.biWidth / 8;
         for (int32_t g = 0; g < groups; ++g) {
             uint64_t group = 0;
-            for (int b = 0; b < depth; ++b) group |= uint64_t(source[b]) << (8 * b);
+            for (int b = 0; b < depth; ++b)
+                group |= uint64_t(source[b]) << (8 * b);
             source += depth;
             uint8_t pixels[8];
-            for (int i = 0; i < 8; ++i) pixels[i] = uint8_t((group >> (i * depth)) & mask);
+            for (int i = 0; i < 8; ++i)
+                pixels[i] = uint8_t((group >> (i * depth)) & mask);
             if (newDepth == 8) {
                 std::memcpy(target + 8 * g, pixels, 8);
             } else {
-                for (int i = 0; i < 4; ++i) target[4 * g + i] = uint8_t(pixels[2 * i] << 4 | pixels[2 * i + 1]);
+                for (int i = 0; i < 4; ++i)
+                    target[4 * g + i] = uint8_t(pixels[2 * i] << 4 | pixels[2 * i + 1]);
             }
         }
         // The rest from a bit window refilled a byte at a time.

@@ -21,9 +21,13 @@ void AttachFrames(ImageRecord& record) {
     }
 }
 
-OwnedRecord::OwnedRecord(ImageRecord&& record) noexcept { MoveRecord(record_, record); }
+OwnedRecord::OwnedRecord(ImageRecord&& record) noexcept {
+    MoveRecord(record_, record);
+}
 
-OwnedRecord::OwnedRecord(OwnedRecord&& other) noexcept { MoveRecord(record_, other.record_); }
+OwnedRecord::OwnedRecord(OwnedRecord&& other) noexcept {
+    MoveRecord(record_, other.record_);
+}
 
 OwnedRecord& OwnedRecord::operator=(OwnedRecord&& other) noexcept {
     if (this != &other) {

@@ -6,12 +6,12 @@
 namespace pelora {
 
 PictureView ViewOf(const ImageRecord& image) {
-    return {&image.header, image.palette, image.bits, image.redMask,
+    return {&image.header,   image.palette,  image.bits,     image.redMask,
             image.greenMask, image.blueMask, image.alphaMask};
 }
 
 PictureView ViewOf(const FrameRecord& frame) {
-    return {&frame.header, frame.palette, frame.bits, frame.redMask,
+    return {&frame.header,   frame.palette,  frame.bits,     frame.redMask,
             frame.greenMask, frame.blueMask, frame.alphaMask};
 }
 
@@ -33,8 +33,8 @@ RowDecoder::RowDecoder(const PictureView& view) {
         case 8:
             for (int i = 0; i < 256; ++i) {
                 const RGBQUAD& q = view.palette[i];
-                colours_[i] = 0xFF000000u | uint32_t(q.rgbRed) << 16 | uint32_t(q.rgbGreen) << 8 |
-                              q.rgbBlue;
+                colours_[i] =
+                    0xFF000000u | uint32_t(q.rgbRed) << 16 | uint32_t(q.rgbGreen) << 8 | q.rgbBlue;
             }
             break;
         case 16:
@@ -61,8 +61,10 @@ RowDecoder::RowDecoder(const PictureView& view) {
                          blue_.mask == 0xFF && (alpha_.mask == 0 || alpha_.mask == 0xFF000000u);
             break;
         }
-        case 24: break;
-        default: return;
+        case 24:
+            break;
+        default:
+            return;
     }
     stride_ = RowStride(width_, depth_);
     bits_ = view.bits;
@@ -78,7 +80,8 @@ void RowDecoder::toBgra(int row, uint32_t* out) const {
     const uint8_t* p = rowBits(row);
     switch (depth_) {
         case 1:
-            for (int x = 0; x < width_; ++x) out[x] = colours_[(p[x >> 3] >> (7 - (x & 7))) & 1];
+            for (int x = 0; x < width_; ++x)
+                out[x] = colours_[(p[x >> 3] >> (7 - (x & 7))) & 1];
             break;
         case 4:
             for (int x = 0; x < width_; ++x) {
@@ -86,7 +89,8 @@ void RowDecoder::toBgra(int row, uint32_t* out) const {
             }
             break;
         case 8:
-            for (int x = 0; x < width_; ++x) out[x] = colours_[p[x]];
+            for (int x = 0; x < width_; ++x)
+                out[x] = colours_[p[x]];
             break;
         case 16:
             for (int x = 0; x < width_; ++x) {
@@ -102,7 +106,8 @@ void RowDecoder::toBgra(int row, uint32_t* out) const {
             if (plainBgrx_) {
                 std::memcpy(out, p, size_t(width_) * 4);
                 if (alpha_.mask == 0) {
-                    for (int x = 0; x < width_; ++x) out[x] |= 0xFF000000u;
+                    for (int x = 0; x < width_; ++x)
+                        out[x] |= 0xFF000000u;
                 }
             } else {
                 for (int x = 0; x < width_; ++x, p += 4) {

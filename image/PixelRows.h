@@ -22,7 +22,7 @@ struct PictureView {
 [[nodiscard]] PictureView ViewOf(const FrameRecord& frame);
 
 class RowDecoder {
-public:
+  public:
     // The view must stay valid while the decoder is used. ok() is false for a
     // depth other than 1, 4, 8, 16, 24 or 32, or missing pixels.
     explicit RowDecoder(const PictureView& view);
@@ -44,7 +44,7 @@ public:
         return buffer;
     }
 
-private:
+  private:
     [[nodiscard]] const uint8_t* rowBits(int row) const { return bits_ + size_t(row) * stride_; }
     [[nodiscard]] uint32_t maskedPixel(uint32_t value) const;
 

@@ -13,8 +13,7 @@ namespace {
 
 // A block holding a copy of the record's fields with a new, zeroed pixel
 // buffer of width x height at its depth, without frames or sequence.
-RecordSnapshot* NewBlock(const ImageRecord& image, uint16_t loadedBitCount, int width,
-                         int height) {
+RecordSnapshot* NewBlock(const ImageRecord& image, uint16_t loadedBitCount, int width, int height) {
     uint8_t* bits = AllocatePixels(width, height, image.header.biBitCount);
     if (bits == nullptr) return nullptr;
     auto* block = static_cast<RecordSnapshot*>(std::calloc(1, sizeof(RecordSnapshot)));
@@ -40,7 +39,8 @@ RecordSnapshot* CopyBlock(const ImageRecord& image, uint16_t loadedBitCount) {
     const int w = image.header.biWidth, h = image.header.biHeight;
     RecordSnapshot* block = NewBlock(image, loadedBitCount, w, h);
     if (block != nullptr) {
-        std::memcpy(block->image.bits, image.bits, size_t(RowStride(w, image.header.biBitCount)) * h);
+        std::memcpy(block->image.bits, image.bits,
+                    size_t(RowStride(w, image.header.biBitCount)) * h);
     }
     return block;
 }
@@ -58,7 +58,8 @@ RecordSnapshot* OnEightOrTwentyFourBits(const ImageRecord& image, uint16_t loade
     const OwnedSnapshot wide(SnapshotCopy(image, loadedBitCount));
     if (wide == nullptr) return nullptr;
     wide->image.state = Complete;
-    if (!ConvertRecord(wide->image, 24, image.header.biWidth, image.header.biHeight)) return nullptr;
+    if (!ConvertRecord(wide->image, 24, image.header.biWidth, image.header.biHeight))
+        return nullptr;
     return transform(wide->image);
 }
 
@@ -79,9 +80,18 @@ RecordSnapshot* QuarterTurns(const ImageRecord& image, uint16_t loadedBitCount, 
         for (int x = 0; x < newWidth; ++x) {
             int sx, sy;
             switch (turns) {
-                case 1: sx = w - 1 - y; sy = x; break;
-                case 2: sx = w - 1 - x; sy = h - 1 - y; break;
-                default: sx = y; sy = h - 1 - x; break;
+                case 1:
+                    sx = w - 1 - y;
+                    sy = x;
+                    break;
+                case 2:
+                    sx = w - 1 - x;
+                    sy = h - 1 - y;
+                    break;
+                default:
+                    sx = y;
+                    sy = h - 1 - x;
+                    break;
             }
             std::memcpy(row + x * bytes, image.bits + size_t(sy) * sourceStride + sx * bytes,
                         size_t(bytes));
@@ -97,7 +107,8 @@ RecordSnapshot* AnyAngle(const ImageRecord& image, uint16_t loadedBitCount, doub
     const double c = std::cos(theta), s = std::sin(theta);
     const int w = image.header.biWidth, h = image.header.biHeight;
     int minX = 0, maxX = 0, minY = 0, maxY = 0;
-    const double corners[4][2] = {{0, 0}, {double(w), 0}, {0, double(h)}, {double(w - 1), double(h)}};
+    const double corners[4][2] = {
+        {0, 0}, {double(w), 0}, {0, double(h)}, {double(w - 1), double(h)}};
     for (const auto& corner : corners) {
         const int x = int(c * corner[0] - s * corner[1]);
         const int y = int(s * corner[0] + c * corner[1]);
@@ -117,7 +128,8 @@ RecordSnapshot* AnyAngle(const ImageRecord& image, uint16_t loadedBitCount, doub
             const int sx = int(c * x + s * y - 0.5);
             const int sy = int(c * y - s * x - 0.5);
             if (sx >= 0 && sx < w && sy >= 0 && sy < h) {
-                std::memcpy(out, image.bits + size_t(sy) * sourceStride + sx * bytes, size_t(bytes));
+                std::memcpy(out, image.bits + size_t(sy) * sourceStride + sx * bytes,
+                            size_t(bytes));
             } else if (bytes == 3) {
                 std::memcpy(out, background, 3);
             } else {
@@ -169,8 +181,8 @@ RecordSnapshot* FlipRecord(const ImageRecord& image, uint16_t loadedBitCount) {
     if (block == nullptr) return nullptr;
     const int32_t stride = RowStride(w, image.header.biBitCount);
     for (int y = 0; y < h; ++y) {
-        std::memcpy(block->image.bits + size_t(y) * stride,
-                    image.bits + size_t(h - 1 - y) * stride, size_t(stride));
+        std::memcpy(block->image.bits + size_t(y) * stride, image.bits + size_t(h - 1 - y) * stride,
+                    size_t(stride));
     }
     return block;
 }

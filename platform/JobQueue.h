@@ -17,11 +17,11 @@
 // only thing crossing through Qt's event queue is a "results ready" nudge.
 #pragma once
 
+#include <pthread.h>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 #include <QString>
-#include <pthread.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -153,7 +153,8 @@ class JobQueue {
             dropIfLocked(urgent_, [](const Request&) { return true; });
             if (runningKey_ && *runningKey_ == key) return false;
             // The same job waiting in the background would only run twice.
-            dropIfLocked(background_, [&](const Request& waiting) { return keyOf_(waiting) == key; });
+            dropIfLocked(background_,
+                         [&](const Request& waiting) { return keyOf_(waiting) == key; });
             urgent_.push_back(std::move(request));
             ++waitingKeys_[key];
         }
@@ -231,9 +232,8 @@ class JobQueue {
             std::optional<Request> request;
             {
                 std::unique_lock lock(mutex_);
-                wakeWorker_.wait(lock, [&] {
-                    return stopping_ || !urgent_.empty() || !background_.empty();
-                });
+                wakeWorker_.wait(
+                    lock, [&] { return stopping_ || !urgent_.empty() || !background_.empty(); });
                 if (stopping_) return;
                 std::deque<Request>& from = !urgent_.empty() ? urgent_ : background_;
                 request = std::move(from.front());

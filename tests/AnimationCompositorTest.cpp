@@ -32,7 +32,7 @@ struct FrameSpec {
 // A Complete 24-bit animation record of width x height with the frames given,
 // indices 1..n; `sequence` as given (null when `withSequence` is false).
 OwnedRecord AnimationOf(int width, int height, const std::vector<FrameSpec>& specs,
-                      std::vector<int32_t> sequence = {}, bool withSequence = true) {
+                        std::vector<int32_t> sequence = {}, bool withSequence = true) {
     OwnedRecord owned;
     ImageRecord& image = *owned;
     image.header = BITMAPINFOHEADER{40, width, height, 1, 24, 0, 0, 0, 0, 0, 0};
@@ -42,7 +42,8 @@ OwnedRecord AnimationOf(int width, int height, const std::vector<FrameSpec>& spe
     SetMasksByDepth(image, 24, false);
     if (withSequence) {
         if (sequence.empty()) {
-            for (size_t i = 1; i <= specs.size(); ++i) sequence.push_back(int32_t(i));
+            for (size_t i = 1; i <= specs.size(); ++i)
+                sequence.push_back(int32_t(i));
         }
         image.sequence = static_cast<int32_t*>(std::malloc(sequence.size() * sizeof(int32_t)));
         std::copy(sequence.begin(), sequence.end(), image.sequence);
@@ -57,8 +58,8 @@ OwnedRecord AnimationOf(int width, int height, const std::vector<FrameSpec>& spe
         (last != nullptr ? last->next : image.firstFrame) = frame;
         last = frame;
         frame->header = BITMAPINFOHEADER{40, spec.width, spec.height, 1, 24, 0, 0, 0, 0, 0, 0};
-        SetMasksByDepth(24, false, &frame->redMask, &frame->greenMask,
-                        &frame->blueMask, &frame->alphaMask);
+        SetMasksByDepth(24, false, &frame->redMask, &frame->greenMask, &frame->blueMask,
+                        &frame->alphaMask);
         frame->left = spec.left;
         frame->top = spec.top;
         frame->disposal = spec.disposal;
@@ -69,8 +70,9 @@ OwnedRecord AnimationOf(int width, int height, const std::vector<FrameSpec>& spe
         for (int y = 0; y < spec.height; ++y) {
             uint8_t* row = frame->bits + size_t(spec.height - 1 - y) * size_t(stride);
             for (int x = 0; x < spec.width; ++x) {
-                const uint32_t c = spec.pixels.size() == 1 ? spec.pixels[0]
-                                                           : spec.pixels[size_t(y * spec.width + x)];
+                const uint32_t c = spec.pixels.size() == 1
+                                       ? spec.pixels[0]
+                                       : spec.pixels[size_t(y * spec.width + x)];
                 row[3 * x] = uint8_t(c);
                 row[3 * x + 1] = uint8_t(c >> 8);
                 row[3 * x + 2] = uint8_t(c >> 16);
@@ -83,8 +85,10 @@ OwnedRecord AnimationOf(int width, int height, const std::vector<FrameSpec>& spe
 
 // The canvas as 0x00RRGGBB values, top row first: what tests spell out.
 std::vector<uint32_t> Colours(const AnimationCompositor& player) {
-    std::vector<uint32_t> colours(player.pixels(), player.pixels() + player.width() * player.height());
-    for (uint32_t& c : colours) c &= 0x00FFFFFFu;
+    std::vector<uint32_t> colours(player.pixels(),
+                                  player.pixels() + player.width() * player.height());
+    for (uint32_t& c : colours)
+        c &= 0x00FFFFFFu;
     return colours;
 }
 
@@ -126,9 +130,10 @@ TEST(AnimationCompositor, DisposalDecidesWhatTheNextStepSees) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.disposal);
-        const OwnedRecord image = AnimationOf(3, 1, {FrameSpec{0, 0, 3, 1, {A}},
-                                                   FrameSpec{1, 0, 1, 1, {B}, c.disposal},
-                                                   FrameSpec{0, 0, 1, 1, {C}}});
+        const OwnedRecord image =
+            AnimationOf(3, 1,
+                        {FrameSpec{0, 0, 3, 1, {A}}, FrameSpec{1, 0, 1, 1, {B}, c.disposal},
+                         FrameSpec{0, 0, 1, 1, {C}}});
         AnimationCompositor player(*image, kBackground);
         player.compose(0);
         player.compose(1);
@@ -143,8 +148,9 @@ TEST(AnimationCompositor, DisposalDecidesWhatTheNextStepSees) {
 }
 
 TEST(AnimationCompositor, RestoringToPreviousOnTheFirstFrameGivesTheBackground) {
-    const OwnedRecord image = AnimationOf(2, 1, {FrameSpec{0, 0, 2, 1, {A}, kDisposeToPrevious},
-                                               FrameSpec{1, 0, 1, 1, {B}, kDisposeToPrevious}});
+    const OwnedRecord image = AnimationOf(2, 1,
+                                          {FrameSpec{0, 0, 2, 1, {A}, kDisposeToPrevious},
+                                           FrameSpec{1, 0, 1, 1, {B}, kDisposeToPrevious}});
     AnimationCompositor player(*image, kOpaque | C);
     player.compose(0);
     player.compose(1);
@@ -178,10 +184,10 @@ TEST(AnimationCompositor, FramesPartlyOrWhollyOutsideAreClipped) {
 
 TEST(AnimationCompositor, StepsFollowTheSequenceAndSkipTheRecordAndMissingFrames) {
     const OwnedRecord image = AnimationOf(1, 1,
-                                        {FrameSpec{0, 0, 1, 1, {A}, 0, kNoTransparentColour, 0},
-                                         FrameSpec{0, 0, 1, 1, {B}, 0, kNoTransparentColour, 7},
-                                         FrameSpec{0, 0, 1, 1, {C}, 0, kNoTransparentColour, 70}},
-                                        {3, 0, 1, 9, 2});
+                                          {FrameSpec{0, 0, 1, 1, {A}, 0, kNoTransparentColour, 0},
+                                           FrameSpec{0, 0, 1, 1, {B}, 0, kNoTransparentColour, 7},
+                                           FrameSpec{0, 0, 1, 1, {C}, 0, kNoTransparentColour, 70}},
+                                          {3, 0, 1, 9, 2});
     AnimationCompositor player(*image);
     ASSERT_EQ(player.stepCount(), 5);
     EXPECT_EQ(player.compose(0), 70);
@@ -298,8 +304,8 @@ TEST(AnimationCompositor, GifSuiteFramesMatchTheirExpectedPictures) {
         for (int step = 0; step < player.stepCount(); ++step) {
             EXPECT_GE(player.compose(step), 10);
             test::RgbaImage expected;
-            ASSERT_TRUE(test::ReadPng(folder + "/frames/" + name + "-" + std::to_string(step) + ".png",
-                                      expected));
+            ASSERT_TRUE(test::ReadPng(
+                folder + "/frames/" + name + "-" + std::to_string(step) + ".png", expected));
             ASSERT_EQ(expected.width, player.width());
             ASSERT_EQ(expected.height, player.height());
             int differing = 0;
@@ -334,7 +340,7 @@ TEST(AnimationCompositor, CorpusAnimationsPlayThrough) {
         AnimationCompositor player(file.image);
         ASSERT_TRUE(player.ok());
         EXPECT_EQ(player.stepCount(), file.image.sequence != nullptr ? file.image.sequenceLength
-                                                                      : file.image.imageCount);
+                                                                     : file.image.imageCount);
         int shown = 0;
         for (int step = 0; step < 2 * player.stepCount(); ++step) {
             const int delay = player.compose(step);

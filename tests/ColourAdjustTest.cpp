@@ -56,8 +56,8 @@ TEST(AdjustColours, ZeroValuesLeaveEveryColourAlone) {
             for (int g = 0; g < 256; g += 15) {
                 for (int b = 0; b < 256; b += 15) {
                     const Rgb got = Adjusted(model, 0, 0, 0, {r, g, b});
-                    worst = std::max({worst, std::abs(got.r - r), std::abs(got.g - g),
-                                      std::abs(got.b - b)});
+                    worst = std::max(
+                        {worst, std::abs(got.r - r), std::abs(got.g - g), std::abs(got.b - b)});
                 }
             }
         }

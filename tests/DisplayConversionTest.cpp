@@ -1,8 +1,8 @@
 // Fitting, conversion to other depths and sizes, and the screen buffer.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,8 +25,7 @@ TEST(FitSize, ShrinksByTheLargerRatioOnlyWhenNeeded) {
     };
     for (const Case c : {
              Case{400, 300, 80, 66, 80, 60, true},  // e = 5
-             Case{300, 400, 80, 66, 49, 66, true},
-             Case{80, 66, 80, 66, 80, 66, false},
+             Case{300, 400, 80, 66, 49, 66, true}, Case{80, 66, 80, 66, 80, 66, false},
              Case{50, 40, 80, 66, 50, 40, false},
              Case{10000, 1, 80, 66, 80, 1, true},  // never below one pixel
          }) {
@@ -125,9 +124,10 @@ TEST(ConvertRecord, PaletteTargetsTakeTheNearestEntryOfTheRecordsPalette) {
     TestRecord image(4, 1, 8);
     image.image.palette[0] = RGBQUAD{0, 0, 0, 0};
     image.image.palette[1] = RGBQUAD{255, 255, 255, 0};
-    image.image.palette[7] = RGBQUAD{20, 20, 20, 0};      // near black
-    image.image.palette[9] = RGBQUAD{200, 210, 220, 0};   // near white
-    for (int x = 0; x < 4; ++x) image.set(x, 0, std::array<uint32_t, 4>{7, 9, 1, 0}[size_t(x)]);
+    image.image.palette[7] = RGBQUAD{20, 20, 20, 0};     // near black
+    image.image.palette[9] = RGBQUAD{200, 210, 220, 0};  // near white
+    for (int x = 0; x < 4; ++x)
+        image.set(x, 0, std::array<uint32_t, 4>{7, 9, 1, 0}[size_t(x)]);
     ASSERT_TRUE(ConvertRecord(image.image, 1, 4, 1));
     EXPECT_EQ(image.get(0, 0), 0u);
     EXPECT_EQ(image.get(1, 0), 1u);
@@ -178,14 +178,16 @@ TEST(ConvertRecord, TrueColourPicturesGetAPaletteChosenForThem) {
 
     TestRecord mid(64, 64, 24);
     for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 64; ++x) mid.set(x, y, 0x808080);
+        for (int x = 0; x < 64; ++x)
+            mid.set(x, y, 0x808080);
     }
     ASSERT_TRUE(ConvertRecord(mid.image, 1, 64, 64));
     EXPECT_EQ(mid.image.palette[0].rgbRed, 0);
     EXPECT_EQ(mid.image.palette[1].rgbRed, 255);
     int white = 0;
     for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 64; ++x) white += int(mid.get(x, y));
+        for (int x = 0; x < 64; ++x)
+            white += int(mid.get(x, y));
     }
     EXPECT_NEAR(white, 64 * 64 / 2, 64) << "diffusion renders mid-grey as half white";
 }
@@ -227,9 +229,12 @@ TEST(ConvertRecord, ShrunkPhotoMatchesAnIndependentBoxFilter) {
     test::ScratchDir dir;
     const std::string photo = dir.file("photo.bmp");
     const std::string reference = dir.file("reference.rgb");
-    ASSERT_EQ(std::system(("/usr/bin/convert rose: -resize 400% -type truecolor BMP3:" + photo).c_str()), 0);
+    ASSERT_EQ(
+        std::system(("/usr/bin/convert rose: -resize 400% -type truecolor BMP3:" + photo).c_str()),
+        0);
     ASSERT_EQ(std::system(("/usr/bin/convert " + photo +
-                           " -filter box -resize 70x46! -depth 8 rgb:" + reference).c_str()),
+                           " -filter box -resize 70x46! -depth 8 rgb:" + reference)
+                              .c_str()),
               0);
     CImgFile file;
     ASSERT_EQ(file.Load(photo.c_str()), 0);

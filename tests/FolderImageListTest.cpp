@@ -34,7 +34,9 @@ struct EventLog : FolderImageListener {
         codes.push_back(formatCode);
     }
     void listChanged() override { events.push_back("list"); }
-    void itemChanged(int position) override { events.push_back("item " + std::to_string(position)); }
+    void itemChanged(int position) override {
+        events.push_back("item " + std::to_string(position));
+    }
     void thumbnailWanted(int position) override {
         events.push_back("want " + std::to_string(position));
     }
@@ -112,7 +114,7 @@ TEST(FolderImageList, NaturalCompare) {
 
 TEST(FolderImageList, BuildFromListCountsTheOpenedRowOverAllRows) {
     const std::vector<ImageListRow> rows = {
-        {"/pics/sub", 0}, {"/pics/old", -1}, {"/pics/a.bmp", 1},
+        {"/pics/sub", 0},   {"/pics/old", -1},      {"/pics/a.bmp", 1},
         {"/pics/b.gif", 4}, {"/pics/notes.txt", 0}, {"/pics/c.png", 9},
     };
     const std::pair<int, int> cases[] = {
@@ -199,8 +201,8 @@ TEST(FolderImageList, RemovingTheLastShowsTheFirst) {
     EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(list.position(), 0);
     EXPECT_EQ(list.formatCode(), 0);
-    EXPECT_EQ(log.events, (Events{"list", "item 1", "shown a.bmp", "list", "item 1",
-                                  "shown b.bmp", "list", "shown "}));
+    EXPECT_EQ(log.events, (Events{"list", "item 1", "shown a.bmp", "list", "item 1", "shown b.bmp",
+                                  "list", "shown "}));
 }
 
 TEST(FolderImageList, InsertAfterCurrent) {
@@ -212,9 +214,15 @@ TEST(FolderImageList, InsertAfterCurrent) {
         Events events;
     };
     const Case cases[] = {
-        {{"a.bmp", "b.bmp", "c.bmp"}, 1, {"a.bmp", "b.bmp", "new.png", "c.bmp"}, 3,
+        {{"a.bmp", "b.bmp", "c.bmp"},
+         1,
+         {"a.bmp", "b.bmp", "new.png", "c.bmp"},
+         3,
          {"list", "want 3", "item 2", "item 3", "shown new.png"}},
-        {{"a.bmp", "b.bmp"}, 1, {"a.bmp", "b.bmp", "new.png"}, 3,
+        {{"a.bmp", "b.bmp"},
+         1,
+         {"a.bmp", "b.bmp", "new.png"},
+         3,
          {"list", "want 3", "item 2", "item 3", "shown new.png"}},
         {{}, 0, {"new.png"}, 1, {"list", "want 1", "item 1", "shown new.png"}},
         // Nothing current: the front.

@@ -29,11 +29,12 @@ struct Placed {
 std::vector<Placed> Pictures(const ImageRecord& image) {
     std::vector<Placed> pictures;
     if (image.firstFrame == nullptr) {
-        pictures.push_back({image.header, image.palette, image.bits, 0, 0, kNoTransparentColour, 0});
+        pictures.push_back(
+            {image.header, image.palette, image.bits, 0, 0, kNoTransparentColour, 0});
     }
     for (const FrameRecord* f = image.firstFrame; f != nullptr; f = f->next) {
-        pictures.push_back({f->header, f->palette, f->bits, f->left, f->top, f->transparentColour,
-                            f->delay});
+        pictures.push_back(
+            {f->header, f->palette, f->bits, f->left, f->top, f->transparentColour, f->delay});
     }
     return pictures;
 }
@@ -166,7 +167,8 @@ TEST(GifCorpus, PygifSuiteMatchesItsExpectedFrames) {
             const auto& frame = ini[frameName];
             test::RgbaImage expected;
             if (frame.count("pixels")) {
-                ASSERT_TRUE(ReadRgba((folder / frame.at("pixels")).string(), width, height, expected))
+                ASSERT_TRUE(
+                    ReadRgba((folder / frame.at("pixels")).string(), width, height, expected))
                     << name;
             } else {
                 ASSERT_TRUE(test::ReadPng((folder / frame.at("image")).string(), expected)) << name;

@@ -25,7 +25,9 @@ int LoadGifBytes(const std::vector<uint8_t>& bytes, CImgFile& file) {
     return file.Load(path.c_str());
 }
 
-uint32_t Opaque(uint32_t rgb) { return 0xFF000000u | rgb; }
+uint32_t Opaque(uint32_t rgb) {
+    return 0xFF000000u | rgb;
+}
 
 uint32_t FramePixel(const FrameRecord& f, int x, int y) {
     return test::PixelAt(f.header, f.palette, f.bits, f.redMask, f.greenMask, f.blueMask,
@@ -59,7 +61,8 @@ TEST(GifDecoder, FourEntryTableGivesTwoBitsWidenedToFour) {
     EXPECT_EQ(image.sourceWidth, 5);
     EXPECT_EQ(image.sourceHeight, 2);
     for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(test::PixelAt(image, i % 5, i / 5), Opaque(kFourColours[gif.images[0].indices[i]]))
+        EXPECT_EQ(test::PixelAt(image, i % 5, i / 5),
+                  Opaque(kFourColours[gif.images[0].indices[i]]))
             << i;
     }
 }
@@ -69,9 +72,11 @@ TEST(GifDecoder, EveryDepthPacksIndicesAsTheRecordExpects) {
         GifBytes gif;
         gif.screenWidth = 13;
         gif.screenHeight = 3;
-        for (int i = 0; i < (1 << bits); ++i) gif.globalTable.push_back(uint32_t(i * 0x010203 + 7));
+        for (int i = 0; i < (1 << bits); ++i)
+            gif.globalTable.push_back(uint32_t(i * 0x010203 + 7));
         std::vector<uint8_t> indices;
-        for (int i = 0; i < 39; ++i) indices.push_back(uint8_t((i * 37 + 5) % (1 << bits)));
+        for (int i = 0; i < 39; ++i)
+            indices.push_back(uint8_t((i * 37 + 5) % (1 << bits)));
         gif.images = {Picture(13, 3, indices)};
         CImgFile file;
         ASSERT_EQ(LoadGifBytes(gif.build(), file), kOk) << bits;
@@ -102,14 +107,16 @@ TEST(GifDecoder, InterlacedRowsLandInTheirPlaces) {
     GifBytes gif;
     gif.screenWidth = 1;
     gif.screenHeight = 10;
-    for (int i = 0; i < 16; ++i) gif.globalTable.push_back(uint32_t(i));
+    for (int i = 0; i < 16; ++i)
+        gif.globalTable.push_back(uint32_t(i));
     GifImage image = Picture(1, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     image.interlaced = true;
     gif.images = {image};
     const std::vector<uint8_t> bytes = gif.build();
     CImgFile file;
     ASSERT_EQ(LoadGifBytes(bytes, file), kOk);
-    for (int y = 0; y < 10; ++y) EXPECT_EQ(test::PixelAt(file.image, 0, y), Opaque(uint32_t(y))) << y;
+    for (int y = 0; y < 10; ++y)
+        EXPECT_EQ(test::PixelAt(file.image, 0, y), Opaque(uint32_t(y))) << y;
 
     // The data order is 0, 8, 4, 2, 6, 1, 3, 5, 7, 9: the same stream read
     // without the interlace flag shows it.
@@ -181,7 +188,8 @@ TEST(GifDecoder, AnimationChainsFramesWithTheirControlValues) {
     EXPECT_EQ(std::memcmp(image.palette, f1->palette, sizeof image.palette), 0);
     EXPECT_EQ(std::memcmp(image.bits, f1->bits, size_t(RowStride(4, 4)) * 3), 0);
     for (int i = 0; i < 12; ++i) {
-        EXPECT_EQ(test::PixelAt(image, i % 4, i / 4), Opaque(kFourColours[first.indices[size_t(i)]]));
+        EXPECT_EQ(test::PixelAt(image, i % 4, i / 4),
+                  Opaque(kFourColours[first.indices[size_t(i)]]));
     }
 }
 
@@ -192,7 +200,8 @@ TEST(GifDecoder, FramesShareADepthThatHoldsTheLargestLocalTable) {
     gif.globalTable = {0x000000, 0xFFFFFF};
     GifImage small = Picture(3, 1, {1, 0, 1});
     GifImage wide = Picture(3, 1, {200, 17, 255});
-    for (int i = 0; i < 256; ++i) wide.localTable.push_back(uint32_t(i) << 8);
+    for (int i = 0; i < 256; ++i)
+        wide.localTable.push_back(uint32_t(i) << 8);
     gif.images = {small, wide};
     CImgFile file;
     ASSERT_EQ(LoadGifBytes(gif.build(), file), kOk);
@@ -282,7 +291,8 @@ TEST(GifDecoder, DamagedCodeStreamsKeepWhatWasDecoded) {
     hugeCodeSize.images[0].minCodeSize = 12;
     CImgFile huge;
     ASSERT_EQ(LoadGifBytes(hugeCodeSize.build(), huge), kOk);
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(test::PixelAt(huge.image, x, 0), Opaque(0xFF0000));
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(test::PixelAt(huge.image, x, 0), Opaque(0xFF0000));
 
     // Code 7 right after a clear code extends nothing: decoding stops there.
     std::vector<uint8_t> bytes = gif.build();

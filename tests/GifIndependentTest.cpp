@@ -43,11 +43,13 @@ TEST(GifIndependent, StillAndInterlacedImagesFromImageMagick) {
         const char* options;
         int loadedBits;
     };
-    for (const Case& c : {Case{"still", "-colors 200", 8}, Case{"interlaced", "-colors 120 -interlace GIF", 7},
-                          Case{"four-colour", "-colors 4", 2}, Case{"two-colour", "-monochrome", 1}}) {
+    for (const Case& c :
+         {Case{"still", "-colors 200", 8}, Case{"interlaced", "-colors 120 -interlace GIF", 7},
+          Case{"four-colour", "-colors 4", 2}, Case{"two-colour", "-monochrome", 1}}) {
         test::ScratchDir dir;
         const std::string gif = dir.file(std::string(c.name) + ".gif");
-        RunTool(std::string("/usr/bin/convert -size 61x47 plasma:fractal -seed 11 ") + c.options + " " + gif);
+        RunTool(std::string("/usr/bin/convert -size 61x47 plasma:fractal -seed 11 ") + c.options +
+                " " + gif);
         CImgFile file;
         ASSERT_EQ(file.Load(gif.c_str()), kOk) << c.name;
         EXPECT_EQ(file.loadedBitCount, c.loadedBits) << c.name;
@@ -62,8 +64,10 @@ TEST(GifIndependent, StillAndInterlacedImagesFromImageMagick) {
 TEST(GifIndependent, AnimationFromImageMagick) {
     test::ScratchDir dir;
     const std::string gif = dir.file("animation.gif");
-    RunTool("/usr/bin/convert -delay 7 -size 40x30 plasma:fractal -seed 5 gradient:red-blue "
-            "-delay 0 pattern:checkerboard -crop 40x30+0+0 +repage -loop 0 " + gif);
+    RunTool(
+        "/usr/bin/convert -delay 7 -size 40x30 plasma:fractal -seed 5 gradient:red-blue "
+        "-delay 0 pattern:checkerboard -crop 40x30+0+0 +repage -loop 0 " +
+        gif);
     CImgFile file;
     ASSERT_EQ(file.Load(gif.c_str()), kOk);
     ASSERT_EQ(file.image.kind, Animation);
@@ -74,7 +78,8 @@ TEST(GifIndependent, AnimationFromImageMagick) {
         const test::RgbaImage expected = MagickDecode(dir, gif, i);
         EXPECT_EQ(Mismatches(expected, f->header.biWidth, f->header.biHeight,
                              [&](int x, int y) {
-                                 return test::PixelAt(f->header, f->palette, f->bits, 0, 0, 0, 0, x, y);
+                                 return test::PixelAt(f->header, f->palette, f->bits, 0, 0, 0, 0, x,
+                                                      y);
                              }),
                   0)
             << "frame " << i;

@@ -35,7 +35,8 @@ std::vector<Picture> Pictures(const ImageRecord& image) {
 
 // Pixels that the reference shows opaque must match within `tolerance`;
 // translucent ones depend on the background and are not compared.
-int Mismatches(const Picture& picture, const test::RgbaImage& expected, int tolerance, int& compared) {
+int Mismatches(const Picture& picture, const test::RgbaImage& expected, int tolerance,
+               int& compared) {
     int wrong = 0;
     for (int y = 0; y < expected.height; ++y) {
         for (int x = 0; x < expected.width; ++x) {
@@ -70,30 +71,36 @@ TEST(IconCorpus, BitmapIconsMatchTheirReferences) {
     };
     // PNG images and headers other than 40 bytes are refused; a file with one
     // is refused as a whole.
-    for (const Sample& s : {Sample{"bmp-24bpp-mask.ico", kOk}, Sample{"bmp-32bpp-alpha.ico", kOk},
-                            Sample{"multiple_entries_with_different_bit_depth.ico", kOk},
-                            Sample{"smile.ico", kOk}, Sample{"two-entry-order-test.ico", kOk},
-                            Sample{"png-32bpp-alpha.ico", kDamaged}, Sample{"png_l8.ico", kDamaged},
-                            Sample{"bmp_v5_with_icc.ico", kDamaged},
-                            Sample{"truncated_mask_32bpp.ico", kDamaged}}) {
+    for (const Sample& s :
+         {Sample{"bmp-24bpp-mask.ico", kOk}, Sample{"bmp-32bpp-alpha.ico", kOk},
+          Sample{"multiple_entries_with_different_bit_depth.ico", kOk}, Sample{"smile.ico", kOk},
+          Sample{"two-entry-order-test.ico", kOk}, Sample{"png-32bpp-alpha.ico", kDamaged},
+          Sample{"png_l8.ico", kDamaged}, Sample{"bmp_v5_with_icc.ico", kDamaged},
+          Sample{"truncated_mask_32bpp.ico", kDamaged}}) {
         CImgFile file;
         ASSERT_EQ(file.Load((images / s.name).c_str()), s.result) << s.name;
         if (s.result != kOk) continue;
         test::RgbaImage expected;
-        ASSERT_TRUE(test::ReadPng((references / (std::string(s.name) + ".png")).string(), expected));
+        ASSERT_TRUE(
+            test::ReadPng((references / (std::string(s.name) + ".png")).string(), expected));
         ExpectMatchingPicture(s.name, file.image, expected, 0);
     }
     CImgFile squares;
     ASSERT_EQ(squares.Load(test::CorpusPath("gdk-pixbuf/reftests/squares.ico").c_str()), kOk);
     test::RgbaImage expected;
-    ASSERT_TRUE(test::ReadPng(test::CorpusPath("gdk-pixbuf/reftests/squares.ico.ref.png").string(), expected));
+    ASSERT_TRUE(test::ReadPng(test::CorpusPath("gdk-pixbuf/reftests/squares.ico.ref.png").string(),
+                              expected));
     ExpectMatchingPicture("squares.ico", squares.image, expected, 0);
 }
 
 TEST(IconCorpus, TwelveMonkeysSamplesHaveTheirRecordedSizes) {
-    for (const char* name : {"ico/favicon.ico", "ico/rgb24bitmask.ico", "cur/hand.cur", "cur/zoom.cur"}) {
+    for (const char* name :
+         {"ico/favicon.ico", "ico/rgb24bitmask.ico", "cur/hand.cur", "cur/zoom.cur"}) {
         CImgFile file;
-        ASSERT_EQ(file.Load(test::CorpusPath(std::string("twelvemonkeys/bmp-ico-cur/") + name).c_str()), kOk) << name;
+        ASSERT_EQ(
+            file.Load(test::CorpusPath(std::string("twelvemonkeys/bmp-ico-cur/") + name).c_str()),
+            kOk)
+            << name;
         EXPECT_EQ(file.image.header.biWidth, 32) << name;
         EXPECT_EQ(file.image.header.biHeight, 32) << name;
     }
@@ -107,7 +114,8 @@ TEST(IconCorpus, EveryCorpusIconAndCursorLoadsOrFailsCleanly) {
         if (result == kOk) {
             EXPECT_EQ(file.image.state, Complete) << path;
             int frames = 0;
-            for (const FrameRecord* f = file.image.firstFrame; f != nullptr; f = f->next) ++frames;
+            for (const FrameRecord* f = file.image.firstFrame; f != nullptr; f = f->next)
+                ++frames;
             EXPECT_EQ(frames, file.image.imageCount - 1) << path;
             ++loaded;
         } else {
@@ -131,8 +139,10 @@ void RunTool(const std::string& command) {
 TEST(IconIndependent, ImageMagickIconWithSeveralSizes) {
     test::ScratchDir dir;
     const std::string ico = dir.file("sizes.ico");
-    RunTool("/usr/bin/convert -size 48x48 plasma:fractal -seed 7 -alpha set -channel A -fx 'i<4?0:1' "
-        "+channel -define icon:auto-resize=48,32,16 " + ico);
+    RunTool(
+        "/usr/bin/convert -size 48x48 plasma:fractal -seed 7 -alpha set -channel A -fx 'i<4?0:1' "
+        "+channel -define icon:auto-resize=48,32,16 " +
+        ico);
     CImgFile file;
     ASSERT_EQ(file.Load(ico.c_str()), kOk);
     const std::vector<Picture> pictures = Pictures(file.image);

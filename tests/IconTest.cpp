@@ -31,8 +31,10 @@ IconImageBytes Indexed(int width, int height, int depth) {
     image.width = width;
     image.height = height;
     image.depth = depth;
-    for (int i = 0; i < (1 << depth); ++i) image.palette.push_back(uint32_t(i * 0x0F0E0D % 0xFFFFFF));
-    for (int i = 0; i < width * height; ++i) image.pixels.push_back(uint32_t((i * 7 + 3) % (1 << depth)));
+    for (int i = 0; i < (1 << depth); ++i)
+        image.palette.push_back(uint32_t(i * 0x0F0E0D % 0xFFFFFF));
+    for (int i = 0; i < width * height; ++i)
+        image.pixels.push_back(uint32_t((i * 7 + 3) % (1 << depth)));
     return image;
 }
 
@@ -40,7 +42,8 @@ TEST(IconReader, FirstEntryIsTheRecordAndFurtherEntriesAreFrames) {
     const IconImageBytes small = Indexed(16, 16, 4);
     const IconImageBytes large = Indexed(32, 32, 8);
     CImgFile file;
-    ASSERT_EQ(LoadFileBytes(IconFileBytes(1, {small.build(), large.build()}), "two.ico", file), kOk);
+    ASSERT_EQ(LoadFileBytes(IconFileBytes(1, {small.build(), large.build()}), "two.ico", file),
+              kOk);
     const ImageRecord& image = file.image;
     EXPECT_EQ(image.kind, Raster);
     EXPECT_EQ(image.formatCode, kFormatIcon);
@@ -52,7 +55,8 @@ TEST(IconReader, FirstEntryIsTheRecordAndFurtherEntriesAreFrames) {
     EXPECT_EQ(image.bottomUp, 1);
     EXPECT_EQ(image.sequence, nullptr);
     for (int i = 0; i < 256; ++i) {
-        EXPECT_EQ(test::PixelAt(image, i % 16, i / 16), 0xFF000000u | small.palette[small.pixels[size_t(i)]]);
+        EXPECT_EQ(test::PixelAt(image, i % 16, i / 16),
+                  0xFF000000u | small.palette[small.pixels[size_t(i)]]);
     }
     const FrameRecord* frame = image.firstFrame;
     ASSERT_NE(frame, nullptr);
@@ -64,7 +68,8 @@ TEST(IconReader, FirstEntryIsTheRecordAndFurtherEntriesAreFrames) {
     EXPECT_EQ(frame->header.biBitCount, 8);
     EXPECT_EQ(frame->transparentColour, kNoTransparentColour);
     for (int i = 0; i < 1024; i += 37) {
-        EXPECT_EQ(FramePixel(*frame, i % 32, i / 32), 0xFF000000u | large.palette[large.pixels[size_t(i)]]);
+        EXPECT_EQ(FramePixel(*frame, i % 32, i / 32),
+                  0xFF000000u | large.palette[large.pixels[size_t(i)]]);
     }
 }
 
@@ -85,33 +90,43 @@ TEST(IconReader, MaskedPixelsAreInvertedAtEveryDepth) {
         uint32_t value;     // the stored pixel
         uint32_t expected;  // what a masked pixel reads as
     };
-    for (const Case& c : {Case{1, 0, 1}, Case{4, 0, 15}, Case{4, 5, 10}, Case{8, 0, 255},
-                          Case{16, 0x0000, 0x7FFF}, Case{24, 0x123456, 0xEDCBA9},
-                          Case{32, 0x80123456, 0x80EDCBA9}}) {
+    for (const Case& c :
+         {Case{1, 0, 1}, Case{4, 0, 15}, Case{4, 5, 10}, Case{8, 0, 255}, Case{16, 0x0000, 0x7FFF},
+          Case{24, 0x123456, 0xEDCBA9}, Case{32, 0x80123456, 0x80EDCBA9}}) {
         IconImageBytes image;
         image.width = 3;
         image.height = 2;
         image.depth = c.depth;
         if (c.depth <= 8) {
-            for (int i = 0; i < (1 << c.depth); ++i) image.palette.push_back(uint32_t(i));
+            for (int i = 0; i < (1 << c.depth); ++i)
+                image.palette.push_back(uint32_t(i));
         }
         image.pixels.assign(6, c.value);
         image.masked = {false, true, false, true, true, false};
         CImgFile file;
-        ASSERT_EQ(LoadFileBytes(IconFileBytes(1, {image.build()}), "mask.ico", file), kOk) << c.depth;
+        ASSERT_EQ(LoadFileBytes(IconFileBytes(1, {image.build()}), "mask.ico", file), kOk)
+            << c.depth;
         const int32_t stride = RowStride(3, c.depth);
         for (int i = 0; i < 6; ++i) {
             const int x = i % 3, y = i / 3;
             const uint8_t* row = file.image.bits + size_t(1 - y) * size_t(stride);
             uint32_t got = 0;
             switch (c.depth) {
-                case 1: got = row[0] >> (7 - x) & 1; break;
-                case 4: got = row[x / 2] >> (x % 2 == 0 ? 4 : 0) & 15; break;
-                case 8: got = row[x]; break;
+                case 1:
+                    got = row[0] >> (7 - x) & 1;
+                    break;
+                case 4:
+                    got = row[x / 2] >> (x % 2 == 0 ? 4 : 0) & 15;
+                    break;
+                case 8:
+                    got = row[x];
+                    break;
                 default:
-                    for (int b = 0; b < c.depth / 8; ++b) got |= uint32_t(row[x * c.depth / 8 + b]) << (8 * b);
+                    for (int b = 0; b < c.depth / 8; ++b)
+                        got |= uint32_t(row[x * c.depth / 8 + b]) << (8 * b);
             }
-            EXPECT_EQ(got, image.masked[size_t(i)] ? c.expected : c.value) << c.depth << " pixel " << i;
+            EXPECT_EQ(got, image.masked[size_t(i)] ? c.expected : c.value)
+                << c.depth << " pixel " << i;
         }
     }
 }
@@ -140,10 +155,12 @@ TEST(IconReader, ColourCountLimitsTheCopiedTable) {
 
 // Damaged directories and images: a result code, nothing read outside the file.
 TEST(IconReader, DamagedFilesAreRefused) {
-    const std::vector<uint8_t> good = IconFileBytes(1, {Indexed(4, 4, 4).build(), Indexed(2, 2, 1).build()});
+    const std::vector<uint8_t> good =
+        IconFileBytes(1, {Indexed(4, 4, 4).build(), Indexed(2, 2, 1).build()});
     auto with = [&](size_t at, std::vector<uint8_t> bytes) {
         std::vector<uint8_t> out = good;
-        for (size_t i = 0; i < bytes.size(); ++i) out[at + i] = bytes[i];
+        for (size_t i = 0; i < bytes.size(); ++i)
+            out[at + i] = bytes[i];
         return out;
     };
     const size_t firstImage = 6 + 32;
@@ -163,7 +180,8 @@ TEST(IconReader, DamagedFilesAreRefused) {
         int result;
     };
     const std::vector<Case> cases = {
-        {"shorter than a directory entry", std::vector<uint8_t>(good.begin(), good.begin() + 21), kWrongFormat},
+        {"shorter than a directory entry", std::vector<uint8_t>(good.begin(), good.begin() + 21),
+         kWrongFormat},
         {"reserved field set", with(0, {1}), kWrongFormat},
         {"no images", with(4, {0, 0}), kDamaged},
         {"directory past the end", with(4, {0xFF, 0x00}), kDamaged},
@@ -195,7 +213,8 @@ TEST(IconReader, RepeatedEntriesCannotPassThePixelMemoryLimit) {
     std::vector<uint8_t> bytes = IconFileBytes(1, std::vector<std::vector<uint8_t>>(8, picture));
     // Every entry points at the first image.
     for (size_t i = 1; i < 8; ++i) {
-        std::copy(bytes.begin() + 6 + 12, bytes.begin() + 6 + 16, bytes.begin() + long(6 + 16 * i + 12));
+        std::copy(bytes.begin() + 6 + 12, bytes.begin() + 6 + 16,
+                  bytes.begin() + long(6 + 16 * i + 12));
     }
     const size_t limit = PixelMemoryLimit();
     SetPixelMemoryLimit(size_t(RowStride(64, 8)) * 64 * 5);

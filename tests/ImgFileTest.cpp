@@ -202,7 +202,8 @@ TEST(ImgFile, AFailedLoadLeavesTheHeaderAndNoPictures) {
     icon.pixels = {1};
     std::vector<uint8_t> cutIcon = icon.build();
     cutIcon.resize(cutIcon.size() - 1);  // its mask one byte short
-    const std::vector<uint8_t> iconChunk = test::RiffChunk("icon", test::IconFileBytes(1, {icon.build(), icon.build()}));
+    const std::vector<uint8_t> iconChunk =
+        test::RiffChunk("icon", test::IconFileBytes(1, {icon.build(), icon.build()}));
 
     test::BmpBytes bmp;
     bmp.width = 4;
@@ -220,7 +221,8 @@ TEST(ImgFile, AFailedLoadLeavesTheHeaderAndNoPictures) {
         {"third-frame-without-colours.gif", gif.build(), kDamaged},
         {"second-entry-cut.ico", test::IconFileBytes(1, {icon.build(), cutIcon}), kDamaged},
         {"sequence-past-the-pictures.ani",
-         test::AniFileBytes({test::AnihChunk(2, 3, 10, 1), test::WordsChunk("seq ", {1, 0, 5}), iconChunk}),
+         test::AniFileBytes(
+             {test::AnihChunk(2, 3, 10, 1), test::WordsChunk("seq ", {1, 0, 5}), iconChunk}),
          kDamaged},
         {"rows-cut.bmp", cutBmp, kFileError},
     };

@@ -15,16 +15,18 @@ namespace pelora {
 namespace {
 
 struct WrittenFile {
-    const char* name;     // file name; its extension picks our codec
-    const char* write;    // shell command; $S is the source PNG, $O the output
-    const char* decode;   // empty: ImageMagick; else a command writing PNG $P from $O
+    const char* name;    // file name; its extension picks our codec
+    const char* write;   // shell command; $S is the source PNG, $O the output
+    const char* decode;  // empty: ImageMagick; else a command writing PNG $P from $O
     int tolerance;
 };
 
 std::string Expand(std::string command, const std::string& source, const std::string& out,
                    const std::string& png) {
-    for (const auto& [key, value] : {std::pair{"$S", source}, std::pair{"$O", out}, std::pair{"$P", png}}) {
-        for (size_t at = command.find(key); at != std::string::npos; at = command.find(key, at + value.size())) {
+    for (const auto& [key, value] :
+         {std::pair{"$S", source}, std::pair{"$O", out}, std::pair{"$P", png}}) {
+        for (size_t at = command.find(key); at != std::string::npos;
+             at = command.find(key, at + value.size())) {
             command.replace(at, 2, "'" + value + "'");
         }
     }
@@ -47,7 +49,8 @@ void CheckWrittenFiles(const std::vector<WrittenFile>& cases) {
         }
         CImgFile file;
         ASSERT_EQ(file.Load(out.c_str()), kOk) << c.name << ": " << c.write;
-        EXPECT_EQ(test::CompareRgb(file.image, reference, c.tolerance), "") << c.name << ": " << c.write;
+        EXPECT_EQ(test::CompareRgb(file.image, reference, c.tolerance), "")
+            << c.name << ": " << c.write;
     }
 }
 
@@ -60,14 +63,17 @@ TEST(IndependentFiles, TgaFromImageMagickAndNetpbm) {
         {"raw16.tga", "convert $S -depth 5 -compress None $O", "", 8},
         {"rle16.tga", "convert $S -depth 5 -compress RLE $O", "", 8},
         {"raw32.tga", "convert $S -alpha on -type TrueColorAlpha -compress None $O", "", 0},
-        {"rle32top.tga", "convert $S -alpha on -type TrueColorAlpha -orient TopLeft -compress RLE $O", "", 0},
+        {"rle32top.tga",
+         "convert $S -alpha on -type TrueColorAlpha -orient TopLeft -compress RLE $O", "", 0},
         {"raw8map.tga", "convert $S -type Palette -compress None $O", "", 0},
         {"rle8map.tga", "convert $S -type Palette -compress RLE $O", "", 0},
         {"raw8grey.tga", "convert $S -type Grayscale -compress None $O", "", 0},
         {"rle8grey.tga", "convert $S -type Grayscale -compress RLE $O", "", 0},
-        {"netpbm24.tga", "pngtopam $S | ppmtotga -rgb -norle > $O", "tgatoppm $O | pnmtopng > $P", 0},
+        {"netpbm24.tga", "pngtopam $S | ppmtotga -rgb -norle > $O", "tgatoppm $O | pnmtopng > $P",
+         0},
         {"netpbm24rle.tga", "pngtopam $S | ppmtotga -rgb > $O", "tgatoppm $O | pnmtopng > $P", 0},
-        {"netpbm8grey.tga", "pngtopam $S | ppmtopgm | ppmtotga -mono > $O", "tgatoppm $O | pnmtopng > $P", 0},
+        {"netpbm8grey.tga", "pngtopam $S | ppmtopgm | ppmtotga -mono > $O",
+         "tgatoppm $O | pnmtopng > $P", 0},
     });
 }
 
@@ -75,9 +81,12 @@ TEST(IndependentFiles, PcxFromImageMagickAndNetpbm) {
     CheckWrittenFiles({
         {"im24.pcx", "convert $S -type TrueColor $O", "", 0},
         {"im8.pcx", "convert $S -type Palette $O", "", 0},
-        {"netpbm1.pcx", "pngtopam $S | ppmtopgm | pgmtopbm | ppmtopcx > $O", "pcxtoppm $O | pnmtopng > $P", 0},
-        {"netpbm4.pcx", "pngtopam $S | pnmquant 16 | ppmtopcx > $O", "pcxtoppm $O | pnmtopng > $P", 0},
-        {"netpbm8.pcx", "pngtopam $S | pnmquant 200 | ppmtopcx -8bit > $O", "pcxtoppm $O | pnmtopng > $P", 0},
+        {"netpbm1.pcx", "pngtopam $S | ppmtopgm | pgmtopbm | ppmtopcx > $O",
+         "pcxtoppm $O | pnmtopng > $P", 0},
+        {"netpbm4.pcx", "pngtopam $S | pnmquant 16 | ppmtopcx > $O", "pcxtoppm $O | pnmtopng > $P",
+         0},
+        {"netpbm8.pcx", "pngtopam $S | pnmquant 200 | ppmtopcx -8bit > $O",
+         "pcxtoppm $O | pnmtopng > $P", 0},
         {"netpbm24.pcx", "pngtopam $S | ppmtopcx -24bit > $O", "pcxtoppm $O | pnmtopng > $P", 0},
     });
 }
@@ -93,15 +102,18 @@ TEST(IndependentFiles, PnmFromImageMagickAndNetpbm) {
         {"netpbm.pnm", "pngtopam $S | pamtopnm > $O", "pnmtopng $O > $P", 0},
         {"netpbmplain.ppm", "pngtopam $S | pnmtoplainpnm > $O", "pnmtopng $O > $P", 0},
         {"netpbmplain.pgm", "pngtopam $S | ppmtopgm | pnmtoplainpnm > $O", "pnmtopng $O > $P", 0},
-        {"netpbmplain.pbm", "pngtopam $S | ppmtopgm | pgmtopbm | pnmtoplainpnm > $O", "pnmtopng $O > $P", 0},
+        {"netpbmplain.pbm", "pngtopam $S | ppmtopgm | pgmtopbm | pnmtoplainpnm > $O",
+         "pnmtopng $O > $P", 0},
     });
 }
 
 TEST(IndependentFiles, XbmFromImageMagickAndNetpbm) {
     CheckWrittenFiles({
         {"im.xbm", "convert $S -monochrome $O", "", 0},
-        {"netpbm.xbm", "pngtopam $S | ppmtopgm | pgmtopbm | pbmtoxbm > $O", "xbmtopbm $O | pnmtopng > $P", 0},
-        {"netpbm10.xbm", "pngtopam $S | ppmtopgm | pgmtopbm | pbmtox10bm > $O", "xbmtopbm $O | pnmtopng > $P", 0},
+        {"netpbm.xbm", "pngtopam $S | ppmtopgm | pgmtopbm | pbmtoxbm > $O",
+         "xbmtopbm $O | pnmtopng > $P", 0},
+        {"netpbm10.xbm", "pngtopam $S | ppmtopgm | pgmtopbm | pbmtox10bm > $O",
+         "xbmtopbm $O | pnmtopng > $P", 0},
     });
 }
 
@@ -115,9 +127,11 @@ void CheckReadBack(const ImageRecord& image, const std::string& name, int format
     const int rc = file.Save(dir.file(name).c_str(), formatCode, options);
     file.image.bits = nullptr;
     ASSERT_EQ(rc, kOk) << name;
-    const test::RgbaImage decoded = test::DecodeWithImageMagick(dir.file(name), dir.file(name + ".png"));
+    const test::RgbaImage decoded =
+        test::DecodeWithImageMagick(dir.file(name), dir.file(name + ".png"));
     int opaque = 0;
-    for (uint32_t pixel : decoded.pixels) opaque += (pixel >> 24) == 0xFF;
+    for (uint32_t pixel : decoded.pixels)
+        opaque += (pixel >> 24) == 0xFF;
     EXPECT_EQ(opaque, decoded.width * decoded.height) << name << ": ImageMagick sees transparency";
     EXPECT_EQ(test::CompareRgb(image, decoded, tolerance), "") << name;
 }
@@ -137,9 +151,10 @@ TEST(IndependentFiles, WhatOurSaversWriteReadsBackInImageMagick) {
         const char* name;
         int code, form, tolerance;
     } cases[] = {
-        {8, "a.tga", 7, 0, 0},   {16, "b.tga", 7, 0, 8}, {24, "c.tga", 7, 0, 0}, {32, "d.tga", 7, 0, 0},
-        {1, "a.pcx", 8, 0, 0},   {4, "b.pcx", 8, 0, 0},  {8, "c.pcx", 8, 0, 0},  {24, "d.pcx", 8, 0, 0},
-        {1, "a.pbm", 29, 0, 0},  {1, "b.pbm", 29, 1, 0}, {24, "c.ppm", 31, 0, 0}, {24, "d.ppm", 31, 1, 0},
+        {8, "a.tga", 7, 0, 0},  {16, "b.tga", 7, 0, 8},  {24, "c.tga", 7, 0, 0},
+        {32, "d.tga", 7, 0, 0}, {1, "a.pcx", 8, 0, 0},   {4, "b.pcx", 8, 0, 0},
+        {8, "c.pcx", 8, 0, 0},  {24, "d.pcx", 8, 0, 0},  {1, "a.pbm", 29, 0, 0},
+        {1, "b.pbm", 29, 1, 0}, {24, "c.ppm", 31, 0, 0}, {24, "d.ppm", 31, 1, 0},
         {1, "a.xbm", 24, 0, 0},
     };
     for (const auto& c : cases) {
@@ -151,8 +166,10 @@ TEST(IndependentFiles, WhatOurSaversWriteReadsBackInImageMagick) {
             for (int32_t y = 0; y < image.header.biHeight; ++y) {
                 uint8_t* row = image.bits + size_t(y) * RowStride(image.header.biWidth, c.depth);
                 for (int32_t x = 0; x < image.header.biWidth; ++x) {
-                    if (c.depth == 32) row[4 * x + 3] = 0xFF;
-                    else row[2 * x + 1] |= 0x80;
+                    if (c.depth == 32)
+                        row[4 * x + 3] = 0xFF;
+                    else
+                        row[2 * x + 1] |= 0x80;
                 }
             }
         }
@@ -160,7 +177,8 @@ TEST(IndependentFiles, WhatOurSaversWriteReadsBackInImageMagick) {
     }
     // Greymaps hold grey levels; palette records come out as their luminance.
     OwnedRecord grey = record(8);
-    for (int i = 0; i < 256; ++i) grey->palette[i] = RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    for (int i = 0; i < 256; ++i)
+        grey->palette[i] = RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
     CheckReadBack(*grey, "e.pgm", 30, 0, 0);
     CheckReadBack(*grey, "f.pgm", 30, 1, 0);
 }

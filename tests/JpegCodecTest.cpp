@@ -32,7 +32,7 @@ int WorstBlockCentreDistance(const ImageRecord& a, const ImageRecord& b) {
 }
 
 class JpegLargeFile : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         scratch_ = new test::ScratchDir;
         const OwnedRecord image = test::MakeBlockRecord(4000, 3000, 24);
@@ -49,15 +49,14 @@ TEST_F(JpegLargeFile, BoxAndPercentagePickTheDctScale) {
         int32_t boxWidth, boxHeight, percent, width, height;
     };
     const Case cases[] = {
-        {80, 66, 0, 500, 375},       // q = 60: 1/8
+        {80, 66, 0, 500, 375},        // q = 60: 1/8
         {2000, 1500, 0, 2000, 1500},  // q = 2: 1/2
         {2001, 1501, 0, 4000, 3000},  // q = 1: full size
         {1000, 0, 25, 1000, 750},     // half a box is no box: the percentage holds
         {0, 0, 25, 1000, 750},        // q = 4: 1/4
         {0, 0, 12, 500, 375},         // q = 8
-        {0, 0, 50, 4000, 3000},
-        {0, 0, 0, 4000, 3000},
-        {500, 375, 50, 500, 375},     // a box outranks the percentage
+        {0, 0, 50, 4000, 3000},      {0, 0, 0, 4000, 3000},
+        {500, 375, 50, 500, 375},  // a box outranks the percentage
     };
     for (const Case& c : cases) {
         CImgFile file;
@@ -65,8 +64,10 @@ TEST_F(JpegLargeFile, BoxAndPercentagePickTheDctScale) {
         file.decodeHeight = c.boxHeight;
         file.decodeOption = c.percent;
         ASSERT_EQ(file.Load(scratch_->file("photo.jpg").c_str()), 0);
-        EXPECT_EQ(file.image.header.biWidth, c.width) << c.boxWidth << "x" << c.boxHeight << " " << c.percent;
-        EXPECT_EQ(file.image.header.biHeight, c.height) << c.boxWidth << "x" << c.boxHeight << " " << c.percent;
+        EXPECT_EQ(file.image.header.biWidth, c.width)
+            << c.boxWidth << "x" << c.boxHeight << " " << c.percent;
+        EXPECT_EQ(file.image.header.biHeight, c.height)
+            << c.boxWidth << "x" << c.boxHeight << " " << c.percent;
         EXPECT_EQ(file.image.sourceWidth, 4000);
         EXPECT_EQ(file.image.sourceHeight, 3000);
         EXPECT_EQ(file.image.compression, kCompressionJpegYCbCr);
@@ -149,13 +150,14 @@ TEST(JpegCodec, SaverWritesEveryDepthWithItsColours) {
         int loadedDepth;
     };
     const Case cases[] = {
-        {1, false, 0, 24}, {4, false, 0, 24}, {8, false, 0, 24}, {8, true, 0, 8},
+        {1, false, 0, 24},  {4, false, 0, 24},  {8, false, 0, 24},  {8, true, 0, 8},
         {16, false, 0, 24}, {24, false, 0, 24}, {32, false, 0, 24}, {2, false, 5, 0},
     };
     test::ScratchDir dir;
     for (const Case& c : cases) {
         const OwnedRecord image = test::MakeBlockRecord(80, 48, c.depth, false, c.grey);
-        const std::string path = dir.file("d" + std::to_string(c.depth) + (c.grey ? "g" : "") + ".jpg");
+        const std::string path =
+            dir.file("d" + std::to_string(c.depth) + (c.grey ? "g" : "") + ".jpg");
         const int32_t options[4] = {95, 0, 0, 0};
         ASSERT_EQ(SaveJpeg(path.c_str(), *image, options), c.result) << c.depth;
         if (c.result == 0) {
@@ -196,8 +198,9 @@ TEST(JpegCodec, AppendedStreamsReadBackAtTheirOffsets) {
         ASSERT_EQ(streamed.header.biWidth, saved.image.header.biWidth);
         ASSERT_EQ(streamed.header.biHeight, saved.image.header.biHeight);
         ASSERT_EQ(streamed.header.biBitCount, saved.image.header.biBitCount);
-        const size_t bytes = size_t(RowStride(streamed.header.biWidth, streamed.header.biBitCount)) *
-                             size_t(streamed.header.biHeight);
+        const size_t bytes =
+            size_t(RowStride(streamed.header.biWidth, streamed.header.biBitCount)) *
+            size_t(streamed.header.biHeight);
         EXPECT_EQ(0, std::memcmp(streamed.bits, saved.image.bits, bytes));
         EXPECT_EQ(streamed.sourceWidth, 0);  // the stream loader leaves the source size alone
     }

@@ -45,8 +45,9 @@ int WorstDifference(const ImageRecord& image, const PnmImage& pnm) {
 // At an eighth the loader upsamples chroma plainly (djpeg's -nosmooth).
 int Djpeg(const std::string& path, int divisor, const std::string& out) {
     const std::string plain = divisor == 8 ? " -nosmooth" : "";
-    const int status = test::RunCommand("djpeg -scale 1/" + std::to_string(divisor) + plain + " -pnm -outfile " +
-                                        test::Quoted(out) + " " + test::Quoted(path) + " 2>/dev/null");
+    const int status =
+        test::RunCommand("djpeg -scale 1/" + std::to_string(divisor) + plain + " -pnm -outfile " +
+                         test::Quoted(out) + " " + test::Quoted(path) + " 2>/dev/null");
     EXPECT_NE(status, 127) << "djpeg is missing (scripts/setup.sh installs libjpeg-turbo-progs)";
     return status;
 }
@@ -65,14 +66,15 @@ TEST(JpegIndependent, CorpusFilesDecodeAsDjpegDoes) {
         PnmImage reference;
         if ((status == 0 || status == 2) && test::ReadPnm(out, reference)) {
             ASSERT_EQ(result, 0) << path;
-            const bool fourComponents =
-                file.image.compression == kCompressionJpegCmyk || file.image.compression == kCompressionJpegYcck;
+            const bool fourComponents = file.image.compression == kCompressionJpegCmyk ||
+                                        file.image.compression == kCompressionJpegYcck;
             const int worst = WorstDifference(file.image, reference);
             EXPECT_GE(worst, 0) << path;
             EXPECT_LE(worst, fourComponents ? 1 : 0) << path;
             ++compared;
         } else {
-            EXPECT_TRUE(result == 0 ? file.image.state == Complete : file.image.bits == nullptr) << path;
+            EXPECT_TRUE(result == 0 ? file.image.state == Complete : file.image.bits == nullptr)
+                << path;
         }
     }
     EXPECT_GE(compared, 55);
@@ -117,10 +119,13 @@ TEST(JpegIndependent, CmykFileMatchesImageMagick) {
     const OwnedRecord source = test::MakeBlockRecord(64, 48, 24);
     const int32_t options[4] = {95, 0, 0, 0};
     ASSERT_EQ(SaveJpeg(dir.file("rgb.jpg").c_str(), *source, options), 0);
-    ASSERT_EQ(test::RunCommand("convert " + test::Quoted(dir.file("rgb.jpg")) + " -colorspace CMYK -quality 95 " +
-                               test::Quoted(dir.file("cmyk.jpg"))), 0);
+    ASSERT_EQ(
+        test::RunCommand("convert " + test::Quoted(dir.file("rgb.jpg")) +
+                         " -colorspace CMYK -quality 95 " + test::Quoted(dir.file("cmyk.jpg"))),
+        0);
     ASSERT_EQ(test::RunCommand("convert " + test::Quoted(dir.file("cmyk.jpg")) + " -depth 8 " +
-                               test::Quoted("ppm:" + dir.file("cmyk.ppm"))), 0);
+                               test::Quoted("ppm:" + dir.file("cmyk.ppm"))),
+              0);
     CImgFile file;
     ASSERT_EQ(file.Load(dir.file("cmyk.jpg").c_str()), 0);
     // ImageMagick stores CMYK as YCCK, the way Adobe programs do.

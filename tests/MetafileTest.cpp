@@ -18,7 +18,9 @@
 
 // Font lookups for metafile text leak inside fontconfig (a system library,
 // not ours); the leak checker leaves those alone.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 
 namespace pelora {
 namespace {
@@ -49,7 +51,8 @@ std::vector<uint8_t> BuildWmf(const std::vector<WmfRecord>& records, uint16_t in
                               int16_t right = 0, int16_t bottom = 0, bool badChecksum = false) {
     std::vector<uint8_t> out;
     if (inch != 0) {
-        const uint16_t words[10] = {0xCDD7, 0x9AC6, 0, 0, 0, uint16_t(right), uint16_t(bottom), inch, 0, 0};
+        const uint16_t words[10] = {0xCDD7,          0x9AC6,           0,    0, 0,
+                                    uint16_t(right), uint16_t(bottom), inch, 0, 0};
         uint16_t sum = 0;
         for (uint16_t w : words) {
             Put16(out, w);
@@ -61,7 +64,8 @@ std::vector<uint8_t> BuildWmf(const std::vector<WmfRecord>& records, uint16_t in
     for (const WmfRecord& r : records) {
         Put32(body, uint32_t(3 + r.params.size()));
         Put16(body, r.function);
-        for (int16_t p : r.params) Put16(body, uint16_t(p));
+        for (int16_t p : r.params)
+            Put16(body, uint16_t(p));
     }
     Put32(body, 3);
     Put16(body, 0);
@@ -78,12 +82,9 @@ std::vector<uint8_t> BuildWmf(const std::vector<WmfRecord>& records, uint16_t in
 
 // Black solid brush and null pen selected, then a rectangle over the window.
 std::vector<WmfRecord> FillWindow(int16_t x, int16_t y) {
-    return {{0x020C, {y, x}},
-            {0x02FC, {0, 0, 0, 0}},  // black solid brush -> object 0
-            {0x012D, {0}},
-            {0x02FA, {5, 0, 0, 0, 0}},  // null pen -> object 1
-            {0x012D, {1}},
-            {0x041B, {y, x, 0, 0}}};
+    return {{0x020C, {y, x}}, {0x02FC, {0, 0, 0, 0}},     // black solid brush -> object 0
+            {0x012D, {0}},    {0x02FA, {5, 0, 0, 0, 0}},  // null pen -> object 1
+            {0x012D, {1}},    {0x041B, {y, x, 0, 0}}};
 }
 
 int Load(const std::vector<uint8_t>& bytes, int code, CImgFile& image) {
@@ -93,7 +94,9 @@ int Load(const std::vector<uint8_t>& bytes, int code, CImgFile& image) {
     return image.Load(path.c_str(), code);
 }
 
-bool IsBlack(const ImageRecord& image, int x, int y) { return (test::PixelAt(image, x, y) & 0xFFFFFF) == 0; }
+bool IsBlack(const ImageRecord& image, int x, int y) {
+    return (test::PixelAt(image, x, y) & 0xFFFFFF) == 0;
+}
 bool IsWhite(const ImageRecord& image, int x, int y) {
     return (test::PixelAt(image, x, y) & 0xFFFFFF) == 0xFFFFFF;
 }
@@ -136,7 +139,8 @@ TEST(MetafileTest, WindowExtentFittedKeepingAspect) {
 
     // A file with its own viewport extent is not fitted...
     std::vector<WmfRecord> own = {{0x020E, {10, 10}}};
-    for (const WmfRecord& r : FillWindow(200, 100)) own.push_back(r);
+    for (const WmfRecord& r : FillWindow(200, 100))
+        own.push_back(r);
     ASSERT_EQ(Load(BuildWmf(own, 96, 100, 100), 10, image), 0);
     EXPECT_TRUE(IsBlack(image.image, 5, 2));
     EXPECT_TRUE(IsWhite(image.image, 50, 20));
@@ -150,7 +154,8 @@ std::vector<uint8_t> BuildEmf(uint32_t version, uint32_t lengthField = 0) {
     std::vector<uint8_t> out;
     Put32(out, 1);
     Put32(out, 108);
-    for (int32_t v : {0, 0, 99, 49, 0, 0, 2540, 1270}) Put32(out, uint32_t(v));  // bounds, frame
+    for (int32_t v : {0, 0, 99, 49, 0, 0, 2540, 1270})
+        Put32(out, uint32_t(v));  // bounds, frame
     Put32(out, 0x464D4520);
     Put32(out, version);
     Put32(out, lengthField != 0 ? lengthField : 152);
@@ -159,11 +164,13 @@ std::vector<uint8_t> BuildEmf(uint32_t version, uint32_t lengthField = 0) {
     Put32(out, 0);
     Put32(out, 0);
     Put32(out, 0);
-    for (int32_t v : {1920, 1080, 508, 286}) Put32(out, uint32_t(v));  // device, millimetres
+    for (int32_t v : {1920, 1080, 508, 286})
+        Put32(out, uint32_t(v));  // device, millimetres
     out.resize(108, 0);
     Put32(out, 43);  // EMR_RECTANGLE, default black pen and white brush
     Put32(out, 24);
-    for (int32_t v : {10, 10, 40, 30}) Put32(out, uint32_t(v));
+    for (int32_t v : {10, 10, 40, 30})
+        Put32(out, uint32_t(v));
     Put32(out, 14);
     Put32(out, 20);
     out.resize(152, 0);
@@ -224,13 +231,17 @@ TEST(MetafileTest, StretchedBitmapAndRecordPastTheEnd) {
     // A 2 x 1 bitmap (blue, red) stretched over the 100 x 100 window, then a
     // record whose size runs past the file: playing stops, the picture stays.
     std::vector<uint8_t> dib;
-    for (uint32_t v : {40u, 2u, 1u}) Put32(dib, v);
+    for (uint32_t v : {40u, 2u, 1u})
+        Put32(dib, v);
     Put16(dib, 1);
     Put16(dib, 24);
-    for (int i = 0; i < 6; ++i) Put32(dib, 0);
-    for (uint8_t b : {255, 0, 0, 0, 0, 255, 0, 0}) dib.push_back(b);
+    for (int i = 0; i < 6; ++i)
+        Put32(dib, 0);
+    for (uint8_t b : {255, 0, 0, 0, 0, 255, 0, 0})
+        dib.push_back(b);
     std::vector<int16_t> params = {0x0020, 0x00CC, 0, 1, 2, 0, 0, 100, 100, 0, 0};
-    for (size_t i = 0; i < dib.size(); i += 2) params.push_back(int16_t(dib[i] | dib[i + 1] << 8));
+    for (size_t i = 0; i < dib.size(); i += 2)
+        params.push_back(int16_t(dib[i] | dib[i + 1] << 8));
     std::vector<uint8_t> file = BuildWmf({{0x020C, {100, 100}}, {0x0F43, params}}, 96, 100, 100);
     file.resize(file.size() - 6);  // drop the end record...
     Put32(file, 5000);             // ...for one far longer than the file

@@ -59,7 +59,9 @@ int LoadBytes(const std::vector<uint8_t>& bytes, CImgFile& file) {
     return file.Load(path.c_str());
 }
 
-uint32_t Rgb(const ImageRecord& image, int x, int y) { return test::PixelAt(image, x, y) & 0xFFFFFF; }
+uint32_t Rgb(const ImageRecord& image, int x, int y) {
+    return test::PixelAt(image, x, y) & 0xFFFFFF;
+}
 
 TEST(PcxLines, RunsAreCutAtTheLineEndAndTheNextLineStartsFresh) {
     // Line of 6: two literal bytes, then a run of 10 that has room for 4.
@@ -80,13 +82,16 @@ TEST(PcxLines, EncoderWritesHighBytesAsRunsOfOneAndSplitsLongRuns) {
     std::vector<uint8_t> out(400);
     const uint8_t single[] = {0xC5, 0x12};
     ASSERT_EQ(EncodePcxLine(single, 2, out.data()), 3u);
-    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 3), (std::vector<uint8_t>{0xC1, 0xC5, 0x12}));
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 3),
+              (std::vector<uint8_t>{0xC1, 0xC5, 0x12}));
     const std::vector<uint8_t> hundred(100, 0x44);
     ASSERT_EQ(EncodePcxLine(hundred.data(), 100, out.data()), 4u);
-    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 4), (std::vector<uint8_t>{0xFF, 0x44, 0xE5, 0x44}));
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 4),
+              (std::vector<uint8_t>{0xFF, 0x44, 0xE5, 0x44}));
     // Whatever is encoded decodes back.
     std::vector<uint8_t> mixed;
-    for (int i = 0; i < 300; ++i) mixed.push_back(uint8_t(i % 7 == 0 ? 0xFF : i / 9));
+    for (int i = 0; i < 300; ++i)
+        mixed.push_back(uint8_t(i % 7 == 0 ? 0xFF : i / 9));
     const size_t n = EncodePcxLine(mixed.data(), mixed.size(), out.data());
     std::vector<uint8_t> back(mixed.size());
     size_t pos = 0;
@@ -105,7 +110,11 @@ TEST(PcxLoad, HeaderChecks) {
     EXPECT_EQ(LoadBytes(notPcx, wrong), kWrongFormat);
     CImgFile shortHeader;
     EXPECT_EQ(LoadBytes(std::vector<uint8_t>(100, 0x0A), shortHeader), kFileError);
-    PcxBytes shortLines{.bitsPerPixel = 8, .width = 3, .bytesPerLine = 2, .paletteInfo = 2, .data = std::vector<uint8_t>(8, 1)};
+    PcxBytes shortLines{.bitsPerPixel = 8,
+                        .width = 3,
+                        .bytesPerLine = 2,
+                        .paletteInfo = 2,
+                        .data = std::vector<uint8_t>(8, 1)};
     CImgFile tooShort;
     EXPECT_EQ(LoadBytes(shortLines.build(), tooShort), kDamaged) << "lines shorter than the width";
     PcxBytes sixteen{.bitsPerPixel = 16, .data = std::vector<uint8_t>(16)};
@@ -115,10 +124,15 @@ TEST(PcxLoad, HeaderChecks) {
 
 TEST(PcxLoad, FourPlanesOfOneBitGiveFourBitIndicesWithTheHeaderPalette) {
     std::vector<uint32_t> palette;
-    for (uint32_t i = 0; i < 16; ++i) palette.push_back(i * 0x101010);
+    for (uint32_t i = 0; i < 16; ++i)
+        palette.push_back(i * 0x101010);
     // One line of 8 pixels: pixel x has index x + 8 * (x % 2).
     // planes 0..3 hold bits 0..3 of the indices (first pixel in bit 7).
-    PcxBytes pcx{.bitsPerPixel = 1, .planes = 4, .width = 8, .height = 2, .bytesPerLine = 1,
+    PcxBytes pcx{.bitsPerPixel = 1,
+                 .planes = 4,
+                 .width = 8,
+                 .height = 2,
+                 .bytesPerLine = 1,
                  .headerPalette = palette,
                  .data = {0x55, 0x33, 0x0F, 0x55, 0x55, 0x33, 0x0F, 0x55}};
     CImgFile file;
@@ -132,7 +146,8 @@ TEST(PcxLoad, FourPlanesOfOneBitGiveFourBitIndicesWithTheHeaderPalette) {
 }
 
 TEST(PcxLoad, TwoAndThreeBitLayoutsComeOutAsTheirPictures) {
-    const std::vector<uint32_t> palette = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA};
+    const std::vector<uint32_t> palette = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA,
+                                           0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA};
     // Eight pixels with indices 0..7 (0..3 twice for two bits).
     const struct {
         const char* name;
@@ -145,32 +160,50 @@ TEST(PcxLoad, TwoAndThreeBitLayoutsComeOutAsTheirPictures) {
         {"three planes of 1 bit", 1, 3, 1, {0x55, 0x33, 0x0F}, 8},
     };
     for (const auto& c : cases) {
-        PcxBytes pcx{.bitsPerPixel = c.bitsPerPixel, .planes = c.planes, .width = 8, .height = 2,
-                     .bytesPerLine = c.bytesPerLine, .headerPalette = palette};
-        for (int y = 0; y < 2; ++y) pcx.data.insert(pcx.data.end(), c.line.begin(), c.line.end());
+        PcxBytes pcx{.bitsPerPixel = c.bitsPerPixel,
+                     .planes = c.planes,
+                     .width = 8,
+                     .height = 2,
+                     .bytesPerLine = c.bytesPerLine,
+                     .headerPalette = palette};
+        for (int y = 0; y < 2; ++y)
+            pcx.data.insert(pcx.data.end(), c.line.begin(), c.line.end());
         CImgFile file;
         ASSERT_EQ(LoadBytes(pcx.build(), file), kOk) << c.name;
         EXPECT_EQ(file.loadedBitCount, c.bitsPerPixel * c.planes) << c.name;
         EXPECT_EQ(file.image.header.biBitCount, 4) << c.name;
         for (int y = 0; y < 2; ++y) {
-            for (int x = 0; x < 8; ++x) EXPECT_EQ(Rgb(file.image, x, y), palette[size_t(x % c.modulo)]) << c.name << " x " << x;
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(Rgb(file.image, x, y), palette[size_t(x % c.modulo)])
+                    << c.name << " x " << x;
         }
     }
 }
 
 TEST(PcxLoad, VersionThreeUsesTheStandardSixteenColours) {
     // Header palette all white: a version 3 file ignores it.
-    PcxBytes pcx{.version = 3, .bitsPerPixel = 1, .planes = 4, .width = 8, .height = 2, .bytesPerLine = 1,
+    PcxBytes pcx{.version = 3,
+                 .bitsPerPixel = 1,
+                 .planes = 4,
+                 .width = 8,
+                 .height = 2,
+                 .bytesPerLine = 1,
                  .headerPalette = std::vector<uint32_t>(16, 0xFFFFFF),
                  .data = {0x55, 0x33, 0x0F, 0x00, 0x55, 0x33, 0x0F, 0x00}};
     CImgFile file;
     ASSERT_EQ(LoadBytes(pcx.build(), file), kOk);
-    const uint32_t expected[8] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA};
-    for (int x = 0; x < 8; ++x) EXPECT_EQ(Rgb(file.image, x, 0), expected[x]) << x;
+    const uint32_t expected[8] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA,
+                                  0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA};
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(Rgb(file.image, x, 0), expected[x]) << x;
 }
 
 TEST(PcxLoad, MonoWithoutHeaderColoursIsBlackAndWhite) {
-    PcxBytes pcx{.bitsPerPixel = 1, .width = 8, .height = 2, .bytesPerLine = 2, .data = {0xC1, 0xF0, 0, 0xC1, 0xF0, 0}};
+    PcxBytes pcx{.bitsPerPixel = 1,
+                 .width = 8,
+                 .height = 2,
+                 .bytesPerLine = 2,
+                 .data = {0xC1, 0xF0, 0, 0xC1, 0xF0, 0}};
     CImgFile file;
     ASSERT_EQ(LoadBytes(pcx.build(), file), kOk);
     EXPECT_EQ(Rgb(file.image, 0, 0), 0xFFFFFFu);
@@ -210,7 +243,8 @@ TEST(PcxSave, RoundTripsEveryWritableDepth) {
             CImgFile back;
             ASSERT_EQ(back.Load(path.c_str()), kOk) << depth;
             EXPECT_EQ(back.image.header.biBitCount, depth);
-            EXPECT_EQ(test::CompareRgb(back.image, test::ToRgba(source.image), 0), "") << depth << " " << width;
+            EXPECT_EQ(test::CompareRgb(back.image, test::ToRgba(source.image), 0), "")
+                << depth << " " << width;
 
             const std::vector<uint8_t> bytes = test::ReadBytes(path);
             const int planes = depth == 4 ? 4 : depth == 24 ? 3 : 1;
@@ -223,7 +257,8 @@ TEST(PcxSave, RoundTripsEveryWritableDepth) {
             std::vector<uint8_t> line(lineBytes);
             size_t pos = 0;
             for (int y = 0; y < 3; ++y) {
-                ASSERT_TRUE(DecodePcxLine(bytes.data() + 128, end - 128, &pos, line.data(), lineBytes));
+                ASSERT_TRUE(
+                    DecodePcxLine(bytes.data() + 128, end - 128, &pos, line.data(), lineBytes));
             }
             EXPECT_EQ(pos, end - 128) << depth;
             if (depth == 8) {

@@ -15,16 +15,23 @@ using test::CorpusPath;
 
 TEST(PcxCorpus, FilesWithReferencesMatch) {
     const char* cases[] = {
-        "image-rs-image-extras/pcx/24bit",   "image-rs-image-extras/pcx/256-palette",
-        "kde-kimageformats/read/pcx/16color", "kde-kimageformats/read/pcx/CGA_FSD",
-        "kde-kimageformats/read/pcx/ICONDOC", "kde-kimageformats/read/pcx/bw",
-        "kde-kimageformats/read/pcx/ccbug_463951", "kde-kimageformats/read/pcx/indexed4",
-        "kde-kimageformats/read/pcx/indexed8", "kde-kimageformats/read/pcx/mono",
-        "kde-kimageformats/read/pcx/rgb-gimp-2.8.10", "kde-kimageformats/read/pcx/rgb",
+        "image-rs-image-extras/pcx/24bit",
+        "image-rs-image-extras/pcx/256-palette",
+        "kde-kimageformats/read/pcx/16color",
+        "kde-kimageformats/read/pcx/CGA_FSD",
+        "kde-kimageformats/read/pcx/ICONDOC",
+        "kde-kimageformats/read/pcx/bw",
+        "kde-kimageformats/read/pcx/ccbug_463951",
+        "kde-kimageformats/read/pcx/indexed4",
+        "kde-kimageformats/read/pcx/indexed8",
+        "kde-kimageformats/read/pcx/mono",
+        "kde-kimageformats/read/pcx/rgb-gimp-2.8.10",
+        "kde-kimageformats/read/pcx/rgb",
     };
     for (const char* base : cases) {
         const std::string name(base);
-        EXPECT_EQ(test::LoadAndCompare(CorpusPath(name + ".pcx"), CorpusPath(name + ".png"), 0), "") << name;
+        EXPECT_EQ(test::LoadAndCompare(CorpusPath(name + ".pcx"), CorpusPath(name + ".png"), 0), "")
+            << name;
     }
 }
 
@@ -33,14 +40,20 @@ TEST(PcxCorpus, TwelveMonkeysSizesAndLayouts) {
         const char* file;
         int width, height, loadedDepth;
     } cases[] = {
-        {"input.pcx", 70, 46, 24},   {"rose.pcx", 38, 48, 4},   {"animals.pcx", 239, 157, 3},
-        {"DARKSTAR.PCX", 88, 52, 1}, {"no-palette-monochrome.pcx", 128, 152, 1},
-        {"CGA_BW.PCX", 640, 200, 1}, {"CGA_FSD.PCX", 320, 200, 2}, {"CGA_RGBI.PCX", 320, 200, 2},
+        {"input.pcx", 70, 46, 24},
+        {"rose.pcx", 38, 48, 4},
+        {"animals.pcx", 239, 157, 3},
+        {"DARKSTAR.PCX", 88, 52, 1},
+        {"no-palette-monochrome.pcx", 128, 152, 1},
+        {"CGA_BW.PCX", 640, 200, 1},
+        {"CGA_FSD.PCX", 320, 200, 2},
+        {"CGA_RGBI.PCX", 320, 200, 2},
         {"CGA_TST1.PCX", 320, 200, 2},
     };
     for (const auto& c : cases) {
         CImgFile file;
-        ASSERT_EQ(file.Load(CorpusPath(std::string("twelvemonkeys/pcx/") + c.file).c_str()), 0) << c.file;
+        ASSERT_EQ(file.Load(CorpusPath(std::string("twelvemonkeys/pcx/") + c.file).c_str()), 0)
+            << c.file;
         EXPECT_EQ(file.image.header.biWidth, c.width) << c.file;
         EXPECT_EQ(file.image.header.biHeight, c.height) << c.file;
         EXPECT_EQ(file.loadedBitCount, c.loadedDepth) << c.file;
@@ -63,11 +76,11 @@ TEST(PcxCorpus, BrokenAndUnsupportedFilesFailCleanly) {
         const char* file;
         int result;
     } cases[] = {
-        {"pillow/pcx/pcx_overrun.bin", 2},                   // lines shorter than the width
+        {"pillow/pcx/pcx_overrun.bin", 2},   // lines shorter than the width
         {"pillow/pcx/pcx_overrun2.bin", 3},  // one row high
         {"pillow/pcx/ossfuzz-4836216264589312.pcx", 3},
-        {"pillow/pcx/p_4_planes.pcx", 3},                    // 1 x 1: degenerate
-        {"kde-kimageformats/read/pcx/dice_rgba.pcx", 2},     // four planes of 8 bits
+        {"pillow/pcx/p_4_planes.pcx", 3},                 // 1 x 1: degenerate
+        {"kde-kimageformats/read/pcx/dice_rgba.pcx", 2},  // four planes of 8 bits
     };
     for (const auto& c : cases) {
         CImgFile file;

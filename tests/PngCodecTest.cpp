@@ -16,10 +16,13 @@
 namespace pelora {
 namespace {
 
-std::string Suite(const std::string& name) { return test::CorpusPath("pngsuite/png/" + name).string(); }
+std::string Suite(const std::string& name) {
+    return test::CorpusPath("pngsuite/png/" + name).string();
+}
 
 size_t PixelBytes(const ImageRecord& image) {
-    return size_t(RowStride(image.header.biWidth, image.header.biBitCount)) * size_t(image.header.biHeight);
+    return size_t(RowStride(image.header.biWidth, image.header.biBitCount)) *
+           size_t(image.header.biHeight);
 }
 
 TEST(PngCodec, RecordLayoutsByColourType) {
@@ -56,8 +59,9 @@ TEST(PngCodec, RecordLayoutsByColourType) {
     const std::pair<const char*, std::vector<uint8_t>> ramps[] = {
         {"basn0g01.png", {0x00, 0xFF}},
         {"basn0g02.png", {0x00, 0x3F, 0x7F, 0xFF}},
-        {"basn0g04.png", {0x00, 0x1F, 0x2F, 0x3F, 0x4F, 0x5F, 0x6F, 0x7F, 0x8F, 0x9F, 0xAF, 0xBF, 0xCF,
-                          0xDF, 0xEF, 0xFF}},
+        {"basn0g04.png",
+         {0x00, 0x1F, 0x2F, 0x3F, 0x4F, 0x5F, 0x6F, 0x7F, 0x8F, 0x9F, 0xAF, 0xBF, 0xCF, 0xDF, 0xEF,
+          0xFF}},
     };
     for (const auto& [name, levels] : ramps) {
         CImgFile file;
@@ -79,7 +83,8 @@ TEST(PngCodec, InterlacedFilesLoadLikeTheirTwins) {
         ASSERT_EQ(interlaced.Load(path.c_str()), 0) << name;
         ASSERT_EQ(plain.Load(Suite("basn" + name.substr(4)).c_str()), 0) << name;
         ASSERT_EQ(interlaced.image.header.biBitCount, plain.image.header.biBitCount) << name;
-        EXPECT_EQ(0, std::memcmp(interlaced.image.bits, plain.image.bits, PixelBytes(plain.image))) << name;
+        EXPECT_EQ(0, std::memcmp(interlaced.image.bits, plain.image.bits, PixelBytes(plain.image)))
+            << name;
         ++pairs;
     }
     EXPECT_EQ(pairs, 11);
@@ -89,7 +94,8 @@ TEST(PngCodec, TruncatedFileFailsWithoutPixels) {
     test::ScratchDir dir;
     const std::vector<uint8_t> bytes = test::ReadBytes(Suite("basn2c08.png"));
     for (size_t keep : {size_t(4), size_t(40), bytes.size() / 2, bytes.size() - 13}) {
-        test::WriteBytes(dir.file("cut.png"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + keep));
+        test::WriteBytes(dir.file("cut.png"),
+                         std::vector<uint8_t>(bytes.begin(), bytes.begin() + keep));
         CImgFile file;
         EXPECT_EQ(file.Load(dir.file("cut.png").c_str()), 5) << keep;
         EXPECT_EQ(file.image.bits, nullptr) << keep;
@@ -145,20 +151,23 @@ void LimitIndices(ImageRecord& image, uint32_t entries) {
     const uint32_t mask = (1u << depth) - 1;
     for (size_t i = 0; i < PixelBytes(image); ++i) {
         uint32_t byte = image.bits[i], limited = 0;
-        for (int shift = 0; shift < 8; shift += depth) limited |= (((byte >> shift) & mask) % entries) << shift;
+        for (int shift = 0; shift < 8; shift += depth)
+            limited |= (((byte >> shift) & mask) % entries) << shift;
         image.bits[i] = uint8_t(limited);
     }
     image.header.biClrUsed = entries;
 }
 
 // The chunks of a PNG file: (type, data) in file order.
-std::vector<std::pair<std::string, std::vector<uint8_t>>> Chunks(const std::vector<uint8_t>& bytes) {
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Chunks(
+    const std::vector<uint8_t>& bytes) {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> chunks;
     for (size_t at = 8; at + 12 <= bytes.size();) {
         const uint32_t length = LoadBE32(&bytes[at]);
         if (at + 12 + length > bytes.size()) break;
-        chunks.emplace_back(std::string(bytes.begin() + at + 4, bytes.begin() + at + 8),
-                            std::vector<uint8_t>(bytes.begin() + at + 8, bytes.begin() + at + 8 + length));
+        chunks.emplace_back(
+            std::string(bytes.begin() + at + 4, bytes.begin() + at + 8),
+            std::vector<uint8_t>(bytes.begin() + at + 8, bytes.begin() + at + 8 + length));
         at += 12 + length;
     }
     return chunks;
@@ -172,10 +181,10 @@ TEST(PngCodec, SavedFilesAreInterlacedAndReloadAlike) {
         int reloadDepth;
         int tolerance;
     };
+    // 16 bits: 5-5-5 widened, where the probe rounds and the saver truncates.
     const Case cases[] = {
-        {1, false, 0, 1, 0},   {2, false, 3, 4, 0},   {4, false, 11, 4, 0}, {8, false, 0, 8, 0},
-        {16, false, 0, 24, 1},  // 5-5-5 widened: the probe rounds, the saver truncates
-        {24, false, 0, 24, 0}, {32, false, 0, 24, 0}, {32, true, 0, 32, 0},
+        {1, false, 0, 1, 0},   {2, false, 3, 4, 0},   {4, false, 11, 4, 0},  {8, false, 0, 8, 0},
+        {16, false, 0, 24, 1}, {24, false, 0, 24, 0}, {32, false, 0, 24, 0}, {32, true, 0, 32, 0},
     };
     test::ScratchDir dir;
     for (const Case& c : cases) {
@@ -192,7 +201,8 @@ TEST(PngCodec, SavedFilesAreInterlacedAndReloadAlike) {
         size_t paletteBytes = 0;
         for (const auto& [type, data] : chunks) {
             if (type == "PLTE") paletteBytes = data.size();
-            EXPECT_TRUE(type == "IHDR" || type == "PLTE" || type == "IDAT" || type == "IEND") << type;
+            EXPECT_TRUE(type == "IHDR" || type == "PLTE" || type == "IDAT" || type == "IEND")
+                << type;
         }
         EXPECT_EQ(paletteBytes, c.depth <= 8 ? 3 * size_t{image.header.biClrUsed} : 0) << c.depth;
 
@@ -210,7 +220,8 @@ TEST(PngCodec, SavedFilesAreInterlacedAndReloadAlike) {
         int worst = 0, worstLibpng = 0;
         for (size_t i = 0; i < want.pixels.size(); ++i) {
             worst = std::max(worst, test::ChannelDistance(want.pixels[i], got.pixels[i]));
-            worstLibpng = std::max(worstLibpng, test::ChannelDistance(want.pixels[i], byLibpng.pixels[i]));
+            worstLibpng =
+                std::max(worstLibpng, test::ChannelDistance(want.pixels[i], byLibpng.pixels[i]));
         }
         EXPECT_LE(worst, c.tolerance) << c.depth;
         EXPECT_LE(worstLibpng, c.tolerance) << c.depth;

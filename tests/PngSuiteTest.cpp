@@ -43,23 +43,28 @@ bool ReadWithLibpng(const std::string& path, PngFacts& facts, test::RgbaImage& o
     facts.colourType = png_get_color_type(png, info);
     int intent = 0;
     double gamma = 0;
-    if (png_get_sRGB(png, info, &intent) == 0 && png_get_gAMA(png, info, &gamma) != 0) facts.fileGamma = gamma;
+    if (png_get_sRGB(png, info, &intent) == 0 && png_get_gAMA(png, info, &gamma) != 0)
+        facts.fileGamma = gamma;
     const bool palette = facts.colourType == PNG_COLOR_TYPE_PALETTE;
     const bool lowGrey = facts.colourType == PNG_COLOR_TYPE_GRAY && facts.bitDepth < 8;
     if (palette) {
         png_set_palette_to_rgb(png);
     } else {
         png_set_gamma(png, 2.2, facts.fileGamma);
-        if (lowGrey) png_set_packing(png);
-        else png_set_gray_to_rgb(png);
+        if (lowGrey)
+            png_set_packing(png);
+        else
+            png_set_gray_to_rgb(png);
     }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    const png_uint_32 width = png_get_image_width(png, info),
+                      height = png_get_image_height(png, info);
     const int channels = png_get_channels(png, info);
     std::vector<uint8_t> pixels(png_get_rowbytes(png, info) * height);
     std::vector<png_bytep> rows(height);
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = &pixels[y * png_get_rowbytes(png, info)];
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = &pixels[y * png_get_rowbytes(png, info)];
     png_read_image(png, rows.data());
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);
@@ -130,7 +135,8 @@ TEST(PngSuite, EveryFileLoadsAsLibpngAndTheSuiteRenderIt) {
         for (int y = 0; y < ours.height; ++y) {
             for (int x = 0; x < ours.width; ++x) {
                 uint32_t want = Comparable(expected.at(x, y), alphaChannel);
-                if (lowGrey) want = 0x010101u * RampLevel(facts.bitDepth, raw[size_t(y) * ours.width + x]);
+                if (lowGrey)
+                    want = 0x010101u * RampLevel(facts.bitDepth, raw[size_t(y) * ours.width + x]);
                 if (Comparable(ours.at(x, y), alphaChannel) != want) ++mismatches;
             }
         }
@@ -143,7 +149,9 @@ TEST(PngSuite, EveryFileLoadsAsLibpngAndTheSuiteRenderIt) {
             ASSERT_TRUE(test::ReadPng(path.string(), suite)) << name;
             int differ = 0;
             for (size_t i = 0; i < suite.pixels.size(); ++i) {
-                if (Comparable(suite.pixels[i], alphaChannel) != Comparable(ours.pixels[i], alphaChannel)) ++differ;
+                if (Comparable(suite.pixels[i], alphaChannel) !=
+                    Comparable(ours.pixels[i], alphaChannel))
+                    ++differ;
             }
             EXPECT_EQ(differ, 0) << name;
             ++againstSuite;
@@ -152,8 +160,9 @@ TEST(PngSuite, EveryFileLoadsAsLibpngAndTheSuiteRenderIt) {
     }
     // Most of the suite carries gAMA 1.0, which the loader corrects for a 2.2
     // screen: those are held to libpng's output only.
-    std::printf("pngsuite: %d valid, %d of them against the suite's rendering, %d 16-bit, %d corrupt\n",
-                valid, againstSuite, refused, corrupt);
+    std::printf(
+        "pngsuite: %d valid, %d of them against the suite's rendering, %d 16-bit, %d corrupt\n",
+        valid, againstSuite, refused, corrupt);
     EXPECT_EQ(corrupt, 14);
     EXPECT_EQ(refused + valid + corrupt, 175);
     EXPECT_EQ(valid, 128);

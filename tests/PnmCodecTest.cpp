@@ -13,7 +13,9 @@
 namespace pelora {
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 int LoadText(const std::vector<uint8_t>& bytes, CImgFile& file, const char* name = "t.pnm") {
     test::ScratchDir dir;
@@ -22,7 +24,9 @@ int LoadText(const std::vector<uint8_t>& bytes, CImgFile& file, const char* name
     return file.Load(path.c_str());
 }
 
-uint32_t Rgb(const ImageRecord& image, int x, int y) { return test::PixelAt(image, x, y) & 0xFFFFFF; }
+uint32_t Rgb(const ImageRecord& image, int x, int y) {
+    return test::PixelAt(image, x, y) & 0xFFFFFF;
+}
 
 TEST(PnmLoad, PlainGreymapWithCommentAndMaximumHundredIsScaled) {
     CImgFile file;
@@ -45,7 +49,8 @@ TEST(PnmLoad, KindsAndFormsDecodeAlike) {
     } cases[] = {
         {"plain bitmap", "P1 3 2\n1 0 1\n0 1 0\n", 29},
         {"raw bitmap", std::string("P4 3 2\n\xA0\x40", 9), 29},
-        {"plain pixmap", "P3 3 2 255\n0 0 0 255 255 255 0 0 0\n255 255 255 0 0 0 255 255 255\n", 31},
+        {"plain pixmap", "P3 3 2 255\n0 0 0 255 255 255 0 0 0\n255 255 255 0 0 0 255 255 255\n",
+         31},
         {"raw greymap", std::string("P5 3 2 255\n\x00\xFF\x00\xFF\x00\xFF", 17), 30},
     };
     for (const auto& c : cases) {
@@ -101,7 +106,8 @@ TEST(PnmLoad, LastPlainSampleMayEndTheFile) {
     EXPECT_EQ(Rgb(file.image, 1, 0), 0x090909u);
 }
 
-std::string SaveText(const ImageRecord& image, int form, const test::ScratchDir& dir, const char* name) {
+std::string SaveText(const ImageRecord& image, int form, const test::ScratchDir& dir,
+                     const char* name) {
     CImgFile file;
     file.image = image;  // shares the pixels for the save only
     const int32_t options[4] = {form, 0, 0, 0};
@@ -119,7 +125,8 @@ TEST(PnmSave, RoundTripsBitmapsGreymapsAndPixmapsInBothForms) {
             CImgFile source;
             test::FillPattern(source.image, 13, 4, depth);
             if (depth == 8) {  // a grey record saves its grey levels as they stand
-                for (int i = 0; i < 256; ++i) source.image.palette[i] = RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+                for (int i = 0; i < 256; ++i)
+                    source.image.palette[i] = RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
             }
             if (depth == 1) {
                 source.image.palette[0] = RGBQUAD{255, 255, 255, 0};
@@ -131,8 +138,10 @@ TEST(PnmSave, RoundTripsBitmapsGreymapsAndPixmapsInBothForms) {
             CImgFile back;
             ASSERT_EQ(back.Load(path.c_str()), kOk) << depth << "/" << form;
             EXPECT_EQ(back.image.header.biBitCount, depth);
-            EXPECT_EQ(back.image.compression, form == 1 ? kCompressionPnmPlain : kCompressionPnmRaw);
-            EXPECT_EQ(test::CompareRgb(back.image, test::ToRgba(source.image), 0), "") << depth << "/" << form;
+            EXPECT_EQ(back.image.compression,
+                      form == 1 ? kCompressionPnmPlain : kCompressionPnmRaw);
+            EXPECT_EQ(test::CompareRgb(back.image, test::ToRgba(source.image), 0), "")
+                << depth << "/" << form;
         }
     }
 }
@@ -147,7 +156,8 @@ TEST(PnmSave, LayoutOfThePlainAndRawForms) {
     const std::string raster = plain.substr(plain.find("255\n") + 4);
     size_t lines = 0, numbers = 0, numbersInLine = 0;
     for (size_t i = 0; i < raster.size(); ++i) {
-        if (std::isdigit(raster[i]) && (i + 1 == raster.size() || !std::isdigit(raster[i + 1]))) ++numbers, ++numbersInLine;
+        if (std::isdigit(raster[i]) && (i + 1 == raster.size() || !std::isdigit(raster[i + 1])))
+            ++numbers, ++numbersInLine;
         if (raster[i] == '\n') {
             EXPECT_EQ(numbersInLine, 15u);
             numbersInLine = 0;
@@ -160,7 +170,8 @@ TEST(PnmSave, LayoutOfThePlainAndRawForms) {
     EXPECT_EQ(raw.size(), std::string("P6\n#Created by Tavi PNM \n7 3 255\n").size() + 3 * 7 * 3);
     CImgFile bitmap;
     test::FillPattern(bitmap.image, 9, 2, 1);
-    EXPECT_EQ(SaveText(bitmap.image, 0, dir, "c.pbm").rfind("P4\n#Created by Tavi PNM \n9 2\n", 0), 0u);
+    EXPECT_EQ(SaveText(bitmap.image, 0, dir, "c.pbm").rfind("P4\n#Created by Tavi PNM \n9 2\n", 0),
+              0u);
 }
 
 TEST(PnmSave, ColourPaletteGreymapsWriteLuminanceInBothForms) {
@@ -169,8 +180,8 @@ TEST(PnmSave, ColourPaletteGreymapsWriteLuminanceInBothForms) {
     test::FillPattern(image.image, 2, 1, 8);
     image.image.bits[0] = 0;
     image.image.bits[1] = 1;
-    image.image.palette[0] = RGBQUAD{0, 0, 255, 0};    // red: (3 * 255) / 10 = 76
-    image.image.palette[1] = RGBQUAD{255, 0, 0, 0};    // blue: 25
+    image.image.palette[0] = RGBQUAD{0, 0, 255, 0};  // red: (3 * 255) / 10 = 76
+    image.image.palette[1] = RGBQUAD{255, 0, 0, 0};  // blue: 25
     const std::string plain = SaveText(image.image, 1, dir, "a.pgm");
     EXPECT_NE(plain.find("255\n76 25 "), std::string::npos) << plain;
     const std::string raw = SaveText(image.image, 0, dir, "b.pgm");

@@ -16,7 +16,8 @@ using test::CorpusPath;
 TEST(PnmCorpus, PillowHopperEncodingsMatchTheReference) {
     for (const char* file : {"hopper_8bit.ppm", "hopper_8bit_plain.ppm"}) {
         EXPECT_EQ(test::LoadAndCompare(CorpusPath(std::string("pillow/pnm/") + file),
-                                       CorpusPath("pillow/reference/hopper.png"), 0), "")
+                                       CorpusPath("pillow/reference/hopper.png"), 0),
+                  "")
             << file;
     }
     // The raw and plain forms of one greymap and one bitmap decode alike.
@@ -33,9 +34,11 @@ TEST(PnmCorpus, PillowHopperEncodingsMatchTheReference) {
 
 TEST(PnmCorpus, ImageRsBitmapsMatch) {
     for (const char* name : {"issue-794.pbm", "narrow.pbm"}) {
-        EXPECT_EQ(test::LoadAndCompare(CorpusPath(std::string("image-rs-image/images/pbm/images/") + name),
-                                       CorpusPath(std::string("image-rs-image/reference/pbm/images/") + name + ".png"), 0),
-                  "")
+        EXPECT_EQ(
+            test::LoadAndCompare(
+                CorpusPath(std::string("image-rs-image/images/pbm/images/") + name),
+                CorpusPath(std::string("image-rs-image/reference/pbm/images/") + name + ".png"), 0),
+            "")
             << name;
     }
 }
@@ -45,13 +48,15 @@ TEST(PnmCorpus, TwelveMonkeysSizesAndKinds) {
         const char* file;
         int width, height, formatCode;
     } cases[] = {
-        {"ppm/snail2.pnm", 256, 256, 31}, {"ppm/colors.ppm", 3, 2, 31}, {"pbm/j.pbm", 6, 10, 29},
-        {"pbm/circle2.pnm", 200, 200, 29}, {"pgm/feep.pgm", 24, 7, 30}, {"pgm/rays2.pnm", 200, 200, 30},
+        {"ppm/snail2.pnm", 256, 256, 31},  {"ppm/colors.ppm", 3, 2, 31},
+        {"pbm/j.pbm", 6, 10, 29},          {"pbm/circle2.pnm", 200, 200, 29},
+        {"pgm/feep.pgm", 24, 7, 30},       {"pgm/rays2.pnm", 200, 200, 30},
         {"pgm/house.l.pgm", 367, 241, 30},
     };
     for (const auto& c : cases) {
         CImgFile file;
-        ASSERT_EQ(file.Load(CorpusPath(std::string("twelvemonkeys/pnm/") + c.file).c_str()), 0) << c.file;
+        ASSERT_EQ(file.Load(CorpusPath(std::string("twelvemonkeys/pnm/") + c.file).c_str()), 0)
+            << c.file;
         EXPECT_EQ(file.image.header.biWidth, c.width) << c.file;
         EXPECT_EQ(file.image.header.biHeight, c.height) << c.file;
         EXPECT_EQ(file.image.formatCode, c.formatCode) << c.file;
@@ -69,9 +74,9 @@ TEST(PnmCorpus, SixteenBitAndBrokenFilesFailCleanly) {
         const char* file;
         int result;
     } cases[] = {
-        {"twelvemonkeys/pnm/pgm/feep16.pgm", 2},  {"pillow/pnm/hopper_16bit.pgm", 2},
-        {"pillow/pnm/16_bit_binary.pgm", 2},      {"pillow/pnm/negative_size.ppm", 2},
-        {"pillow/pnm/courB08.pbm", 3},            {"gdk-pixbuf/fail/invalid.1.ppm", 5},
+        {"twelvemonkeys/pnm/pgm/feep16.pgm", 2}, {"pillow/pnm/hopper_16bit.pgm", 2},
+        {"pillow/pnm/16_bit_binary.pgm", 2},     {"pillow/pnm/negative_size.ppm", 2},
+        {"pillow/pnm/courB08.pbm", 3},           {"gdk-pixbuf/fail/invalid.1.ppm", 5},
         {"gdk-pixbuf/fail/invalid.3.ppm", 2},
     };
     for (const auto& c : cases) {
@@ -83,7 +88,8 @@ TEST(PnmCorpus, SixteenBitAndBrokenFilesFailCleanly) {
         for (const auto& path : test::FilesUnder(CorpusPath(folder), {".ppm", ".pnm", ".xbm"})) {
             CImgFile file;
             const int rc = file.Load(path.c_str());
-            EXPECT_TRUE(rc == 0 ? file.image.state == Complete : file.image.bits == nullptr) << path;
+            EXPECT_TRUE(rc == 0 ? file.image.state == Complete : file.image.bits == nullptr)
+                << path;
         }
     }
 }
@@ -91,7 +97,8 @@ TEST(PnmCorpus, SixteenBitAndBrokenFilesFailCleanly) {
 TEST(XbmCorpus, ImageRsExtrasMatchTheirReferences) {
     for (const char* name : {"1x1", "hotspot", "spiral"}) {
         const std::string base = std::string("image-rs-image-extras/xbm/") + name;
-        EXPECT_EQ(test::LoadAndCompare(CorpusPath(base + ".xbm"), CorpusPath(base + ".png"), 0), "") << name;
+        EXPECT_EQ(test::LoadAndCompare(CorpusPath(base + ".xbm"), CorpusPath(base + ".png"), 0), "")
+            << name;
     }
 }
 

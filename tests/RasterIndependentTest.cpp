@@ -25,7 +25,7 @@ int RunShell(const std::string& command) {
 
 void RequireTools() {
     ASSERT_EQ(RunShell("convert -version >/dev/null && which pnmtorast rasttopnm pnmtosgi sgitopnm "
-                  "ppmtoppm >/dev/null"),
+                       "ppmtoppm >/dev/null"),
               0)
         << "ImageMagick or netpbm is missing: scripts/setup.sh installs them";
 }

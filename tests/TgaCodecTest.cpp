@@ -27,12 +27,26 @@ struct TgaBytes {
     std::vector<uint8_t> pixels{};
 
     [[nodiscard]] std::vector<uint8_t> build() const {
-        const uint16_t mapLength = mapEntryBits ? uint16_t(map.size() / ((mapEntryBits + 7) / 8)) : 0;
-        std::vector<uint8_t> out = {uint8_t(id.size()), uint8_t(mapLength ? 1 : 0), type,
-                                    uint8_t(mapFirst), uint8_t(mapFirst >> 8), uint8_t(mapLength),
-                                    uint8_t(mapLength >> 8), mapEntryBits, 0, 0, 0, 0,
-                                    uint8_t(width), uint8_t(width >> 8), uint8_t(height),
-                                    uint8_t(height >> 8), depth, descriptor};
+        const uint16_t mapLength =
+            mapEntryBits ? uint16_t(map.size() / ((mapEntryBits + 7) / 8)) : 0;
+        std::vector<uint8_t> out = {uint8_t(id.size()),
+                                    uint8_t(mapLength ? 1 : 0),
+                                    type,
+                                    uint8_t(mapFirst),
+                                    uint8_t(mapFirst >> 8),
+                                    uint8_t(mapLength),
+                                    uint8_t(mapLength >> 8),
+                                    mapEntryBits,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    uint8_t(width),
+                                    uint8_t(width >> 8),
+                                    uint8_t(height),
+                                    uint8_t(height >> 8),
+                                    depth,
+                                    descriptor};
         out.insert(out.end(), id.begin(), id.end());
         out.insert(out.end(), map.begin(), map.end());
         out.insert(out.end(), pixels.begin(), pixels.end());
@@ -47,7 +61,9 @@ int LoadBytes(const std::vector<uint8_t>& bytes, CImgFile& file) {
     return file.Load(path.c_str());
 }
 
-uint32_t Rgb(const ImageRecord& image, int x, int y) { return test::PixelAt(image, x, y) & 0xFFFFFF; }
+uint32_t Rgb(const ImageRecord& image, int x, int y) {
+    return test::PixelAt(image, x, y) & 0xFFFFFF;
+}
 
 TEST(TgaLoad, FifteenBitsBecomeSixteenWithFiveFiveFiveMasks) {
     TgaBytes tga{.type = 2, .depth = 15, .width = 2, .pixels = {0x00, 0x7C, 0x1F, 0x00}};
@@ -63,18 +79,29 @@ TEST(TgaLoad, FifteenBitsBecomeSixteenWithFiveFiveFiveMasks) {
 }
 
 TEST(TgaLoad, ColourMapStartingAtSixteenFillsSlotsFromSixteen) {
-    TgaBytes tga{.type = 1, .depth = 8, .width = 2, .mapFirst = 16, .mapEntryBits = 24,
-                 .map = {0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00}, .pixels = {16, 17}};
+    TgaBytes tga{.type = 1,
+                 .depth = 8,
+                 .width = 2,
+                 .mapFirst = 16,
+                 .mapEntryBits = 24,
+                 .map = {0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00},
+                 .pixels = {16, 17}};
     CImgFile file;
     ASSERT_EQ(LoadBytes(tga.build(), file), kOk);
     EXPECT_EQ(file.image.header.biClrUsed, 256u);
     EXPECT_EQ(Rgb(file.image, 0, 0), 0xFF0000u);
     EXPECT_EQ(Rgb(file.image, 1, 0), 0x0000FFu);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(file.image.palette[i].rgbRed | file.image.palette[i].rgbBlue, 0) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(file.image.palette[i].rgbRed | file.image.palette[i].rgbBlue, 0) << i;
 }
 
 TEST(TgaLoad, MapEntriesBeyondSlot255AreDamaged) {
-    TgaBytes tga{.type = 1, .depth = 8, .mapFirst = 255, .mapEntryBits = 24, .map = std::vector<uint8_t>(6), .pixels = {0}};
+    TgaBytes tga{.type = 1,
+                 .depth = 8,
+                 .mapFirst = 255,
+                 .mapEntryBits = 24,
+                 .map = std::vector<uint8_t>(6),
+                 .pixels = {0}};
     CImgFile file;
     EXPECT_EQ(LoadBytes(tga.build(), file), kDamaged);
 }
@@ -100,7 +127,11 @@ TEST(TgaLoad, RunLengthPacketsMustEndWithTheirRow) {
 TEST(TgaLoad, OriginBitsGiveAnUprightUnmirroredPicture) {
     // 2 x 2 grey; in file order the rows are (1, 2) then (3, 4).
     for (uint8_t descriptor : {0x00, 0x10, 0x20, 0x30}) {
-        TgaBytes tga{.type = 3, .depth = 8, .descriptor = descriptor, .width = 2, .height = 2,
+        TgaBytes tga{.type = 3,
+                     .depth = 8,
+                     .descriptor = descriptor,
+                     .width = 2,
+                     .height = 2,
                      .pixels = {1, 2, 3, 4}};
         CImgFile file;
         ASSERT_EQ(LoadBytes(tga.build(), file), kOk);
@@ -114,8 +145,14 @@ TEST(TgaLoad, OriginBitsGiveAnUprightUnmirroredPicture) {
 }
 
 TEST(TgaLoad, SizeCheckOfUncompressedFilesCountsIdMapAndPixels) {
-    TgaBytes tga{.type = 1, .depth = 8, .width = 100, .height = 100, .id = {'a', 'b', 'c'},
-                 .mapEntryBits = 24, .map = std::vector<uint8_t>(768), .pixels = std::vector<uint8_t>(10000)};
+    TgaBytes tga{.type = 1,
+                 .depth = 8,
+                 .width = 100,
+                 .height = 100,
+                 .id = {'a', 'b', 'c'},
+                 .mapEntryBits = 24,
+                 .map = std::vector<uint8_t>(768),
+                 .pixels = std::vector<uint8_t>(10000)};
     std::vector<uint8_t> bytes = tga.build();
     ASSERT_EQ(bytes.size(), 10000u + 768 + 18 + 3);
     CImgFile exact;
@@ -144,7 +181,8 @@ TEST(TgaLoad, HeaderChecks) {
 }
 
 TEST(TgaLoad, GreyWithAttributeByteLoadsAsEightBitGrey) {
-    TgaBytes tga{.type = 3, .depth = 16, .descriptor = 0x08, .width = 2, .pixels = {0x40, 0xFF, 0xC0, 0x00}};
+    TgaBytes tga{
+        .type = 3, .depth = 16, .descriptor = 0x08, .width = 2, .pixels = {0x40, 0xFF, 0xC0, 0x00}};
     CImgFile file;
     ASSERT_EQ(LoadBytes(tga.build(), file), kOk);
     EXPECT_EQ(file.image.header.biBitCount, 8);
@@ -162,7 +200,9 @@ TEST(TgaSave, RoundTripsEveryWritableDepth) {
         CImgFile back;
         ASSERT_EQ(back.Load(path.c_str()), kOk) << depth;
         ASSERT_EQ(back.image.header.biBitCount, depth);
-        EXPECT_EQ(std::memcmp(back.image.bits, source.image.bits, size_t(RowStride(7, depth)) * 5), 0) << depth;
+        EXPECT_EQ(std::memcmp(back.image.bits, source.image.bits, size_t(RowStride(7, depth)) * 5),
+                  0)
+            << depth;
         if (depth == 8) {
             for (int i = 0; i < 256; ++i) {
                 EXPECT_EQ(std::memcmp(&back.image.palette[i], &source.image.palette[i], 3), 0) << i;

@@ -27,7 +27,9 @@ TEST(TgaCorpus, PillowCommonSetMatchesItsReferences) {
                     const std::string base = std::string("pillow/tga/common/") + size + "_" + mode;
                     const std::string tga = base + "_" + origin + "_" + coding + ".tga";
                     if (!std::filesystem::exists(CorpusPath(tga))) continue;
-                    EXPECT_EQ(test::LoadAndCompare(CorpusPath(tga), CorpusPath(base + ".png"), 0), "") << tga;
+                    EXPECT_EQ(test::LoadAndCompare(CorpusPath(tga), CorpusPath(base + ".png"), 0),
+                              "")
+                        << tga;
                     ++checked;
                 }
             }
@@ -41,7 +43,8 @@ TEST(TgaCorpus, GdkPixbufReftestsAtEveryOriginMatch) {
     ASSERT_EQ(files.size(), 44u);
     for (const auto& file : files) {
         const std::string name = file.filename().string();
-        EXPECT_EQ(test::LoadAndCompare(file, file.string() + ".ref.png", ToleranceFor(name)), "") << name;
+        EXPECT_EQ(test::LoadAndCompare(file, file.string() + ".ref.png", ToleranceFor(name)), "")
+            << name;
     }
 }
 
@@ -51,30 +54,47 @@ TEST(TgaCorpus, SuitesWithReferencesMatch) {
         const char* reference;
     } cases[] = {
         {"pillow/tga/p_16.tga", "pillow/tga/p_16.png"},
-        {"image-rs-image/images/tga/testsuite/cbw8.tga", "image-rs-image/reference/tga/testsuite/cbw8.tga.png"},
-        {"image-rs-image/images/tga/testsuite/ctc24.tga", "image-rs-image/reference/tga/testsuite/ctc24.tga.png"},
-        {"image-rs-image/images/tga/testsuite/ubw8.tga", "image-rs-image/reference/tga/testsuite/ubw8.tga.png"},
-        {"image-rs-image/images/tga/testsuite/utc24.tga", "image-rs-image/reference/tga/testsuite/utc24.tga.png"},
-        {"image-rs-image/images/tga/testsuite/utc32.tga", "image-rs-image/reference/tga/testsuite/utc32.tga.png"},
-        {"image-rs-image/images/tga/testsuite/cmap_offset.tga", "image-rs-image/reference/tga/testsuite/cmap_offset.tga.png"},
-        {"image-rs-image/images/tga/testsuite/b5-cmap.tga", "image-rs-image/reference/tga/testsuite/b5-cmap.tga.png"},
-        {"image-rs-image/images/tga/testsuite/b5-noattrib.tga", "image-rs-image/reference/tga/testsuite/b5-noattrib.tga.png"},
-        {"image-rs-image/images/tga/testsuite/b5-unused-cmap.tga", "image-rs-image/reference/tga/testsuite/b5-unused-cmap.tga.png"},
+        {"image-rs-image/images/tga/testsuite/cbw8.tga",
+         "image-rs-image/reference/tga/testsuite/cbw8.tga.png"},
+        {"image-rs-image/images/tga/testsuite/ctc24.tga",
+         "image-rs-image/reference/tga/testsuite/ctc24.tga.png"},
+        {"image-rs-image/images/tga/testsuite/ubw8.tga",
+         "image-rs-image/reference/tga/testsuite/ubw8.tga.png"},
+        {"image-rs-image/images/tga/testsuite/utc24.tga",
+         "image-rs-image/reference/tga/testsuite/utc24.tga.png"},
+        {"image-rs-image/images/tga/testsuite/utc32.tga",
+         "image-rs-image/reference/tga/testsuite/utc32.tga.png"},
+        {"image-rs-image/images/tga/testsuite/cmap_offset.tga",
+         "image-rs-image/reference/tga/testsuite/cmap_offset.tga.png"},
+        {"image-rs-image/images/tga/testsuite/b5-cmap.tga",
+         "image-rs-image/reference/tga/testsuite/b5-cmap.tga.png"},
+        {"image-rs-image/images/tga/testsuite/b5-noattrib.tga",
+         "image-rs-image/reference/tga/testsuite/b5-noattrib.tga.png"},
+        {"image-rs-image/images/tga/testsuite/b5-unused-cmap.tga",
+         "image-rs-image/reference/tga/testsuite/b5-unused-cmap.tga.png"},
         {"kde-kimageformats/read/tga/bw.tga", "kde-kimageformats/read/tga/bw.png"},
-        {"kde-kimageformats/read/tga/colormapped.tga", "kde-kimageformats/read/tga/colormapped.png"},
+        {"kde-kimageformats/read/tga/colormapped.tga",
+         "kde-kimageformats/read/tga/colormapped.png"},
         {"kde-kimageformats/read/tga/rgb.tga", "kde-kimageformats/read/tga/rgb.png"},
         {"kde-kimageformats/read/tga/rgb16.tga", "kde-kimageformats/read/tga/rgb16.png"},
         {"kde-kimageformats/read/tga/rgba.tga", "kde-kimageformats/read/tga/rgba.png"},
-        {"kde-kimageformats/read/tga/bottom_left.tga", "kde-kimageformats/read/tga/orientation.png"},
+        {"kde-kimageformats/read/tga/bottom_left.tga",
+         "kde-kimageformats/read/tga/orientation.png"},
         {"kde-kimageformats/read/tga/top_left.tga", "kde-kimageformats/read/tga/orientation.png"},
         {"kde-kimageformats/read/tga/extarea.tga", "kde-kimageformats/read/tga/extarea.png"},
-        {"kde-kimageformats/read/tga/rgb-gimp-2.8.10-bottom-left.tga", "kde-kimageformats/read/tga/rgb-gimp-2.8.10-bottom-left.png"},
-        {"kde-kimageformats/read/tga/rgb-gimp-2.8.10-rle-bottom-left.tga", "kde-kimageformats/read/tga/rgb-gimp-2.8.10-rle-bottom-left.png"},
-        {"kde-kimageformats/read/tga/rgb-gimp-2.8.10-rle-top-left.tga", "kde-kimageformats/read/tga/rgb-gimp-2.8.10-rle-top-left.png"},
-        {"kde-kimageformats/read/tga/rgb-gimp-2.8.10-top-left.tga", "kde-kimageformats/read/tga/rgb-gimp-2.8.10-top-left.png"},
+        {"kde-kimageformats/read/tga/rgb-gimp-2.8.10-bottom-left.tga",
+         "kde-kimageformats/read/tga/rgb-gimp-2.8.10-bottom-left.png"},
+        {"kde-kimageformats/read/tga/rgb-gimp-2.8.10-rle-bottom-left.tga",
+         "kde-kimageformats/read/tga/rgb-gimp-2.8.10-rle-bottom-left.png"},
+        {"kde-kimageformats/read/tga/rgb-gimp-2.8.10-rle-top-left.tga",
+         "kde-kimageformats/read/tga/rgb-gimp-2.8.10-rle-top-left.png"},
+        {"kde-kimageformats/read/tga/rgb-gimp-2.8.10-top-left.tga",
+         "kde-kimageformats/read/tga/rgb-gimp-2.8.10-top-left.png"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(test::LoadAndCompare(CorpusPath(c.file), CorpusPath(c.reference), ToleranceFor(c.file)), "")
+        EXPECT_EQ(
+            test::LoadAndCompare(CorpusPath(c.file), CorpusPath(c.reference), ToleranceFor(c.file)),
+            "")
             << c.file;
     }
 }
@@ -84,19 +104,26 @@ TEST(TgaCorpus, TwelveMonkeysSizes) {
         const char* file;
         int width, height;
     } cases[] = {
-        {"CTC16.TGA", 128, 128},      {"CTC32.TGA", 128, 128},
-        {"FLAG_B16.TGA", 124, 124},   {"FLAG_B24.TGA", 124, 124},
-        {"FLAG_B32.TGA", 124, 124},   {"FLAG_T16.TGA", 124, 124},
-        {"FLAG_T32.TGA", 124, 124},   {"XING_B16.TGA", 240, 164},
-        {"XING_T24.TGA", 240, 164},   {"autodesk-3dsmax-extsize494.tga", 440, 200},
-        {"monochrome16_top_left.tga", 64, 64}, {"monochrome16_top_left_rle.tga", 64, 64},
+        {"CTC16.TGA", 128, 128},
+        {"CTC32.TGA", 128, 128},
+        {"FLAG_B16.TGA", 124, 124},
+        {"FLAG_B24.TGA", 124, 124},
+        {"FLAG_B32.TGA", 124, 124},
+        {"FLAG_T16.TGA", 124, 124},
+        {"FLAG_T32.TGA", 124, 124},
+        {"XING_B16.TGA", 240, 164},
+        {"XING_T24.TGA", 240, 164},
+        {"autodesk-3dsmax-extsize494.tga", 440, 200},
+        {"monochrome16_top_left.tga", 64, 64},
+        {"monochrome16_top_left_rle.tga", 64, 64},
         {"692c33d1-d0c3-4fe2-a059-f199d063bc7a.tga", 256, 256},
         {"0112eccd-2c29-4368-bcef-59c823b6e5d1.tga", 256, 256},
         {"alpha-no-extension.tga", 167, 64},
     };
     for (const auto& c : cases) {
         CImgFile file;
-        ASSERT_EQ(file.Load(CorpusPath(std::string("twelvemonkeys/tga/") + c.file).c_str()), 0) << c.file;
+        ASSERT_EQ(file.Load(CorpusPath(std::string("twelvemonkeys/tga/") + c.file).c_str()), 0)
+            << c.file;
         EXPECT_EQ(file.image.header.biWidth, c.width) << c.file;
         EXPECT_EQ(file.image.header.biHeight, c.height) << c.file;
         EXPECT_EQ(file.image.state, Complete);
@@ -132,11 +159,13 @@ TEST(TgaCorpus, BrokenAndRowSpanningFilesFailCleanly) {
         EXPECT_EQ(file.image.bits, nullptr) << c.file;
         EXPECT_NE(file.image.state, Complete) << c.file;
     }
-    for (const auto& folder : {"image-rs-image/regression/tga", "gdk-pixbuf/fail", "gdk-pixbuf/randomly-modified"}) {
+    for (const auto& folder :
+         {"image-rs-image/regression/tga", "gdk-pixbuf/fail", "gdk-pixbuf/randomly-modified"}) {
         for (const auto& file : test::FilesUnder(CorpusPath(folder), {".tga"})) {
             CImgFile image;
             const int rc = image.Load(file.c_str());
-            EXPECT_TRUE(rc == 0 ? image.image.state == Complete : image.image.bits == nullptr) << file;
+            EXPECT_TRUE(rc == 0 ? image.image.state == Complete : image.image.bits == nullptr)
+                << file;
         }
     }
 }

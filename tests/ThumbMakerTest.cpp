@@ -23,7 +23,8 @@ void WriteImage(const std::string& path, int width, int height, int depth) {
     const OwnedRecord image = test::MakeBlockRecord(width, height, depth);
     const int32_t options[4] = {75, 0, 0, 0};
     const bool jpeg = path.ends_with(".jpg");
-    ASSERT_EQ(jpeg ? SaveJpeg(path.c_str(), *image, options) : SaveBmp(path.c_str(), *image, options), 0)
+    ASSERT_EQ(
+        jpeg ? SaveJpeg(path.c_str(), *image, options) : SaveBmp(path.c_str(), *image, options), 0)
         << path;
 }
 
@@ -112,8 +113,8 @@ TEST(ThumbMakerTest, SecondPassHitsAndLeavesTheFilesAlone) {
 
     // Touching one file makes exactly one new record.
     const auto touched = folder.image(names[4]);
-    std::filesystem::last_write_time(touched, std::filesystem::last_write_time(touched) +
-                                                  std::chrono::seconds(5));
+    std::filesystem::last_write_time(
+        touched, std::filesystem::last_write_time(touched) + std::chrono::seconds(5));
     EXPECT_EQ(folder.pass(names), (std::vector<int>{11, 1, 0}));
     EXPECT_EQ(folder.pass(names), (std::vector<int>{12, 0, 0}));
     const ThumbCheckReport report = folder.store.check();

@@ -14,8 +14,8 @@
 #include "browser/ThumbStore.h"
 #include "image/ByteReader.h"
 #include "image/codecs/Bmp.h"
-#include "support/Records.h"
 #include "support/RecordBuilder.h"
+#include "support/Records.h"
 #include "support/TestFiles.h"
 
 namespace pelora {
@@ -59,7 +59,8 @@ TEST(ThumbStoreTest, SplitsFolderPathsIntoComponents) {
         {"/", {}},
         {"/a//b/", {"a", "b"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(SplitFolderPath(c.path), c.components) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitFolderPath(c.path), c.components) << c.path;
 }
 
 TEST(ThumbStoreTest, TimeKeyIsTheLowPartOfAWindowsFileTime) {
@@ -129,8 +130,8 @@ TEST(ThumbStoreTest, RecordsChainAndMatchNameAndTimeExactly) {
     ASSERT_GT(b, a);
     const std::vector<uint8_t> dff = ReadBytes(dir.file("image.dff"));
     ASSERT_EQ(dff.size(), size_t(b) + 24 + 10);
-    EXPECT_EQ(LoadLE32(dff.data() + a + 18), b);  // next
-    EXPECT_EQ(LoadLE32(dff.data() + b + 14), a);  // prev
+    EXPECT_EQ(LoadLE32(dff.data() + a + 18), b);   // next
+    EXPECT_EQ(LoadLE32(dff.data() + b + 14), a);   // prev
     EXPECT_EQ(LoadLE16(dff.data() + b + 22), 10);  // name length with its NUL
     EXPECT_TRUE(store.findFile(a, "Photo.jpg", 100).found);
     EXPECT_EQ(store.findFile(a, "Photo.jpg", 101).offset, b);
@@ -171,7 +172,8 @@ TEST(ThumbStoreTest, StaleTailOrHeadStillAppendsAtTheChainsEnd) {
     const uint32_t a = store.addFirst(folder.node, InfoFor(1), "a", thumb.image);
     const uint32_t b = store.addFirst(folder.node, InfoFor(1), "b", thumb.image);
     const uint32_t c = store.addAfter(a, InfoFor(1), "c", thumb.image);
-    for (const char* name : {"a", "b", "c"}) EXPECT_TRUE(store.findFile(a, name, 1).found) << name;
+    for (const char* name : {"a", "b", "c"})
+        EXPECT_TRUE(store.findFile(a, name, 1).found) << name;
     EXPECT_EQ(store.findFile(a, "c", 1).info.prev, b);
     EXPECT_GT(c, b);
     EXPECT_FALSE(store.check().damaged());
@@ -201,7 +203,8 @@ TEST(ThumbStoreTest, InstancesNeverInterleaveInsideAnOperation) {
             ThumbStore store;  // its own descriptors: the file lock must hold
             if (!store.open(dir.path().string())) return;
             SmallThumb thumb;
-            for (++ready; ready < kWriters;) std::this_thread::yield();
+            for (++ready; ready < kWriters;)
+                std::this_thread::yield();
             for (int i = 0; i < kEach; ++i) {
                 const FolderLookup folder = store.findFolder(i % 2 ? "/odd/" : "/even/");
                 const std::string name = std::to_string(w) + "-" + std::to_string(i);
@@ -214,7 +217,8 @@ TEST(ThumbStoreTest, InstancesNeverInterleaveInsideAnOperation) {
             }
         });
     }
-    for (std::thread& writer : writers) writer.join();
+    for (std::thread& writer : writers)
+        writer.join();
 
     ThumbStore store;
     ASSERT_TRUE(store.open(dir.path().string()));
@@ -227,7 +231,8 @@ TEST(ThumbStoreTest, InstancesNeverInterleaveInsideAnOperation) {
         for (int i = 0; i < kEach; ++i) {
             const FolderLookup folder = store.findFolder(i % 2 ? "/odd/" : "/even/");
             EXPECT_TRUE(
-                store.findFile(folder.firstFile, std::to_string(w) + "-" + std::to_string(i), 5).found);
+                store.findFile(folder.firstFile, std::to_string(w) + "-" + std::to_string(i), 5)
+                    .found);
         }
     }
 }

@@ -29,7 +29,8 @@ pid_t Start(const std::vector<std::string>& args, const std::string& outputFile)
     if (pid == 0) {
         if (!std::freopen(outputFile.c_str(), "w", stdout)) _exit(127);
         std::vector<char*> argv{const_cast<char*>(PELORA_TOOL_PATH)};
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
         execv(PELORA_TOOL_PATH, argv.data());
         _exit(127);
@@ -75,12 +76,14 @@ TEST(ThumbsToolTest, TwoProcessesShareOneDatabase) {
         const std::string name = (i % 10 == 0 ? "sub/" : "") + std::string("img") +
                                  std::to_string(i) + (jpeg ? ".jpg" : ".bmp");
         const std::string path = (images / name).string();
-        ASSERT_EQ(jpeg ? SaveJpeg(path.c_str(), *image, options) : SaveBmp(path.c_str(), *image, options), 0);
+        ASSERT_EQ(
+            jpeg ? SaveJpeg(path.c_str(), *image, options) : SaveBmp(path.c_str(), *image, options),
+            0);
         names.push_back(name);
     }
 
-    const std::vector<std::string> fill{"thumbs", images.string(), "-r", "--jobs", "2", "--db",
-                                        db.string()};
+    const std::vector<std::string> fill{"thumbs", images.string(), "-r",       "--jobs",
+                                        "2",      "--db",          db.string()};
     const pid_t first = Start(fill, dir.file("first.txt"));
     const pid_t second = Start(fill, dir.file("second.txt"));
     ASSERT_EQ(Wait(first), 0);
@@ -98,7 +101,8 @@ TEST(ThumbsToolTest, TwoProcessesShareOneDatabase) {
             ASSERT_TRUE(TimeKeyOfFile(path.string(), key));
             const FolderLookup folder = store.findFolder(path.parent_path().string() + "/");
             EXPECT_TRUE(folder.found) << name;
-            EXPECT_TRUE(store.findFile(folder.firstFile, path.filename().string(), key).found) << name;
+            EXPECT_TRUE(store.findFile(folder.firstFile, path.filename().string(), key).found)
+                << name;
         }
     }
 
@@ -116,7 +120,8 @@ TEST(ThumbsToolTest, TwoProcessesShareOneDatabase) {
         std::vector<std::string> again = fill;
         again[4] = jobs;
         ASSERT_EQ(RunTool(again, dir.file("again.txt")), 0);
-        EXPECT_NE(Text(dir.file("again.txt")).find("hits: 200, made: 0, failed: 0"), std::string::npos)
+        EXPECT_NE(Text(dir.file("again.txt")).find("hits: 200, made: 0, failed: 0"),
+                  std::string::npos)
             << Text(dir.file("again.txt"));
     }
     EXPECT_EQ(DatabaseBytes(db), before);
@@ -125,7 +130,8 @@ TEST(ThumbsToolTest, TwoProcessesShareOneDatabase) {
     const fs::path touched = images / names[7];
     fs::last_write_time(touched, fs::last_write_time(touched) + std::chrono::seconds(3));
     ASSERT_EQ(RunTool(fill, dir.file("touched.txt")), 0);
-    EXPECT_NE(Text(dir.file("touched.txt")).find("hits: 199, made: 1, failed: 0"), std::string::npos)
+    EXPECT_NE(Text(dir.file("touched.txt")).find("hits: 199, made: 1, failed: 0"),
+              std::string::npos)
         << Text(dir.file("touched.txt"));
     ThumbStore store;
     ASSERT_TRUE(store.open(db.string()));

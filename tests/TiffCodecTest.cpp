@@ -2,10 +2,10 @@
 // refusals, defaults for missing tags, orientation, pages, and the saver.
 #include <gtest/gtest.h>
 
+#include <tiffio.h>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <tiffio.h>
 
 #include "image/ImgFile.h"
 #include "image/ResultCode.h"
@@ -28,17 +28,20 @@ uint32_t Entry(const ImageRecord& image, int i) {
     return 0xFF000000u | uint32_t(q.rgbRed) << 16 | uint32_t(q.rgbGreen) << 8 | q.rgbBlue;
 }
 
-uint32_t Grey(int v) { return 0xFF000000u | uint32_t(v) * 0x010101u; }
+uint32_t Grey(int v) {
+    return 0xFF000000u | uint32_t(v) * 0x010101u;
+}
 
 // One row of 8-bit RGB samples from 0xRRGGBB values.
 std::vector<uint8_t> RgbRow(std::initializer_list<uint32_t> colours) {
     std::vector<uint8_t> row;
-    for (uint32_t c : colours) row.insert(row.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+    for (uint32_t c : colours)
+        row.insert(row.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
     return row;
 }
 
 class TiffCodec : public ::testing::Test {
-protected:
+  protected:
     std::string write(const std::vector<TiffPage>& pages, const std::string& name = "page.tif") {
         const std::string path = scratch_.file(name);
         EXPECT_TRUE(test::WriteTiffPages(path, pages));
@@ -58,8 +61,10 @@ TEST_F(TiffCodec, GreyModelsGetTheirRampWithWhiteAtTheEnd) {
         {1, 1, {kBlack, kWhite}},
         {2, 1, {Grey(0), Grey(64), Grey(128), kWhite}},
         {2, 0, {kWhite, Grey(128), Grey(64), Grey(0)}},
-        {4, 1, {Grey(0), Grey(16), Grey(32), Grey(48), Grey(64), Grey(80), Grey(96), Grey(112),
-                Grey(128), Grey(144), Grey(160), Grey(176), Grey(192), Grey(208), Grey(224), kWhite}},
+        {4,
+         1,
+         {Grey(0), Grey(16), Grey(32), Grey(48), Grey(64), Grey(80), Grey(96), Grey(112), Grey(128),
+          Grey(144), Grey(160), Grey(176), Grey(192), Grey(208), Grey(224), kWhite}},
     };
     for (const Case& c : cases) {
         TiffPage page;
@@ -209,7 +214,8 @@ TEST_F(TiffCodec, OrientationTurnsRowsOnlyVertically) {
         page.rows = {{10}, {20}};
         CImgFile image;
         ASSERT_EQ(image.Load(write({page}).c_str()), kOk);
-        EXPECT_EQ(test::PixelAt(image.image, 0, 0), Entry(image.image, c.topValue)) << c.orientation;
+        EXPECT_EQ(test::PixelAt(image.image, 0, 0), Entry(image.image, c.topValue))
+            << c.orientation;
         EXPECT_EQ(image.image.bottomUp, c.bottomUp) << c.orientation;
     }
 }
@@ -304,7 +310,8 @@ TEST_F(TiffCodec, UnreadableFilesGiveFive) {
     page.compression = COMPRESSION_LZW;
     page.rows.assign(64, std::vector<uint8_t>(64));
     for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 64; ++x) page.rows[y][x] = uint8_t(std::rand());
+        for (int x = 0; x < 64; ++x)
+            page.rows[y][x] = uint8_t(std::rand());
     }
     // The strip claims more bytes than the file holds: the strip read fails.
     const std::string shortStrip = write({page}, "short.tif");

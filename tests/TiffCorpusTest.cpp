@@ -16,9 +16,9 @@
 namespace pelora {
 namespace {
 
-const std::vector<std::string> kValidFolders = {
-    "image-rs-image-tiff/images", "image-rs-image-tiff/libtiffpic", "image-rs-image/images/tiff",
-    "pillow/tiff"};
+const std::vector<std::string> kValidFolders = {"image-rs-image-tiff/images",
+                                                "image-rs-image-tiff/libtiffpic",
+                                                "image-rs-image/images/tiff", "pillow/tiff"};
 
 // Files of those folders that the loader refuses, with the code each gets;
 // every other file must load and match the reference page by page.
@@ -230,12 +230,15 @@ TEST(TiffCorpus, EveryFileLoadsAndMatchesImageMagickOrGivesItsCode) {
             const int tolerance = IsJpegCompressed(image.image) ? 3 : 1;
             for (int page = 0; page < image.image.imageCount; ++page) {
                 // Only the vertical half of an orientation is applied.
-                if (test::TiffPageTag(file, page, TIFFTAG_ORIENTATION) != ORIENTATION_TOPLEFT) continue;
+                if (test::TiffPageTag(file, page, TIFFTAG_ORIENTATION) != ORIENTATION_TOPLEFT)
+                    continue;
                 test::RgbaImage reference;
-                const bool decoded = test::DecodeTiffReference(file, page, reference, scratch.file("rgba.tif"));
+                const bool decoded =
+                    test::DecodeTiffReference(file, page, reference, scratch.file("rgba.tif"));
                 EXPECT_TRUE(decoded) << "page " << page;
                 if (!decoded) continue;
-                EXPECT_TRUE(test::SamePixels(image.image, page, reference, tolerance)) << "page " << page;
+                EXPECT_TRUE(test::SamePixels(image.image, page, reference, tolerance))
+                    << "page " << page;
             }
         }
     }
@@ -253,7 +256,8 @@ namespace {
 // loaded with the TIFF code) and files the suites mark as bad.
 TEST(TiffCorpus, BrokenFilesFailCleanly) {
     int count = 0;
-    for (const auto& file : test::FilesUnder(test::CorpusPath("image-rs-image-tiff/fuzz_images"), {})) {
+    for (const auto& file :
+         test::FilesUnder(test::CorpusPath("image-rs-image-tiff/fuzz_images"), {})) {
         CImgFile image;
         const int result = image.Load(file.c_str(), 6);
         EXPECT_TRUE(result == kOk ? image.image.state == Complete : image.image.bits == nullptr)
@@ -261,9 +265,9 @@ TEST(TiffCorpus, BrokenFilesFailCleanly) {
         ++count;
     }
     EXPECT_GT(count, 100);
-    for (const char* bad : {"image-rs-image/bad/tiff/TODO hpredict_cmyk.tiff",
-                            "gdk-pixbuf/fail/bug780269.tif",
-                            "gdk-pixbuf/fail/bug784903-overflow-dimensions.tiff"}) {
+    for (const char* bad :
+         {"image-rs-image/bad/tiff/TODO hpredict_cmyk.tiff", "gdk-pixbuf/fail/bug780269.tif",
+          "gdk-pixbuf/fail/bug784903-overflow-dimensions.tiff"}) {
         CImgFile image;
         EXPECT_NE(image.Load(test::CorpusPath(bad).c_str()), kOk) << bad;
         EXPECT_EQ(image.image.bits, nullptr) << bad;
@@ -289,7 +293,8 @@ TEST(TiffCorpus, PillowMultipageGivesThreeColouredPages) {
         const test::RgbaImage rgba = test::PageRgba(image.image, page);
         ASSERT_EQ(rgba.width, pages[page].size) << page;
         ASSERT_EQ(rgba.height, pages[page].size) << page;
-        for (uint32_t pixel : rgba.pixels) ASSERT_EQ(pixel, pages[page].colour) << page;
+        for (uint32_t pixel : rgba.pixels)
+            ASSERT_EQ(pixel, pages[page].colour) << page;
     }
 }
 

@@ -23,16 +23,19 @@ struct Variant {
 };
 
 class TiffIndependent : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         scratch_ = new test::ScratchDir;
         // 67 x 45: neither a multiple of the 16-pixel tiles nor of 8-pixel bytes.
         ASSERT_EQ(test::RunTool({"convert", "-size", "67x45", "-seed", "5", "plasma:red-blue",
-                                 "-depth", "8", "-compress", "None", file("colour")}), 0);
+                                 "-depth", "8", "-compress", "None", file("colour")}),
+                  0);
         ASSERT_EQ(test::RunTool({"convert", file("colour"), "-colorspace", "Gray", "-depth", "8",
-                                 "-compress", "None", file("grey")}), 0);
-        ASSERT_EQ(test::RunTool({"convert", file("grey"), "-monochrome", "-depth", "1", "-compress", "None",
-                                 file("bilevel")}), 0);
+                                 "-compress", "None", file("grey")}),
+                  0);
+        ASSERT_EQ(test::RunTool({"convert", file("grey"), "-monochrome", "-depth", "1", "-compress",
+                                 "None", file("bilevel")}),
+                  0);
     }
     static void TearDownTestSuite() {
         delete scratch_;
@@ -73,14 +76,19 @@ TEST_F(TiffIndependent, WrittenByTiffcp) {
         {"cp-g4", {"tiffcp", "-c", "g4", "@bilevel", "OUT"}},
         {"cp-jpeg-ycbcr", {"tiffcp", "-c", "jpeg", "-r", "16", "@colour", "OUT"}, 1, 3},
         {"cp-jpeg-rgb", {"tiffcp", "-c", "jpeg:r", "-r", "16", "@colour", "OUT"}, 1, 3},
-        {"cp-jpeg-tiled", {"tiffcp", "-c", "jpeg", "-t", "-w", "16", "-l", "16", "@colour", "OUT"}, 1, 3},
+        {"cp-jpeg-tiled",
+         {"tiffcp", "-c", "jpeg", "-t", "-w", "16", "-l", "16", "@colour", "OUT"},
+         1,
+         3},
         {"cp-tiled", {"tiffcp", "-t", "-w", "16", "-l", "32", "@colour", "OUT"}},
         {"cp-planes", {"tiffcp", "-p", "separate", "-c", "lzw", "-r", "5", "@colour", "OUT"}},
-        {"cp-planes-tiled", {"tiffcp", "-p", "separate", "-t", "-w", "32", "-l", "16", "@colour", "OUT"}},
+        {"cp-planes-tiled",
+         {"tiffcp", "-p", "separate", "-t", "-w", "32", "-l", "16", "@colour", "OUT"}},
         {"cp-bilevel-tiled", {"tiffcp", "-t", "-w", "16", "-l", "16", "@bilevel", "OUT"}},
         {"cp-pages", {"tiffcp", "-c", "lzw", "@colour", "@grey", "@bilevel", "OUT"}, 3},
     };
-    for (const Variant& variant : variants) check(variant);
+    for (const Variant& variant : variants)
+        check(variant);
 }
 
 TEST_F(TiffIndependent, WrittenByImageMagick) {
@@ -92,21 +100,25 @@ TEST_F(TiffIndependent, WrittenByImageMagick) {
         {"im-tiled", {"convert", "@colour", "-define", "tiff:tile-geometry=16x16", "OUT"}},
         {"im-planes", {"convert", "@colour", "-interlace", "Plane", "OUT"}},
         {"im-palette8", {"convert", "@colour", "-colors", "200", "-type", "Palette", "OUT"}},
-        {"im-palette4", {"convert", "@colour", "-colors", "16", "-type", "Palette", "-depth", "4", "OUT"}},
+        {"im-palette4",
+         {"convert", "@colour", "-colors", "16", "-type", "Palette", "-depth", "4", "OUT"}},
         {"im-grey4", {"convert", "@grey", "-depth", "4", "OUT"}},
         {"im-grey2", {"convert", "@grey", "-depth", "2", "OUT"}},
-        {"im-grey2-tiled", {"convert", "@grey", "-depth", "2", "-define", "tiff:tile-geometry=16x16",
-                            "OUT"}},
-        {"im-min-is-white", {"convert", "@grey", "-define", "quantum:polarity=min-is-white", "OUT"}},
-        {"im-min-is-white4", {"convert", "@grey", "-depth", "4", "-define",
-                              "quantum:polarity=min-is-white", "OUT"}},
-        {"im-alpha", {"convert", "@colour", "-alpha", "set", "-channel", "A", "-evaluate", "set", "50%",
-                      "+channel", "-compress", "LZW", "OUT"}},
+        {"im-grey2-tiled",
+         {"convert", "@grey", "-depth", "2", "-define", "tiff:tile-geometry=16x16", "OUT"}},
+        {"im-min-is-white",
+         {"convert", "@grey", "-define", "quantum:polarity=min-is-white", "OUT"}},
+        {"im-min-is-white4",
+         {"convert", "@grey", "-depth", "4", "-define", "quantum:polarity=min-is-white", "OUT"}},
+        {"im-alpha",
+         {"convert", "@colour", "-alpha", "set", "-channel", "A", "-evaluate", "set", "50%",
+          "+channel", "-compress", "LZW", "OUT"}},
         {"im-g3", {"convert", "@bilevel", "-compress", "Fax", "OUT"}},
         {"im-g4", {"convert", "@bilevel", "-compress", "Group4", "OUT"}},
         {"im-pages", {"convert", "@colour", "@grey", "@bilevel", "-compress", "LZW", "OUT"}, 3},
     };
-    for (const Variant& variant : variants) check(variant);
+    for (const Variant& variant : variants)
+        check(variant);
 }
 
 }  // namespace

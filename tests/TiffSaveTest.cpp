@@ -39,9 +39,9 @@ struct Picture {
             for (int32_t y = 0; y < height; ++y) {
                 for (int32_t x = 0; x < width; ++x) {
                     uint8_t* p = image.bits + size_t(y) * stride + 3 * size_t(x);
-                    p[0] = uint8_t(x * 255 / width);          // blue grows to the right
-                    p[1] = uint8_t(y * 255 / height);         // green towards the top
-                    p[2] = uint8_t(255 - x * 128 / width);    // red falls to the right
+                    p[0] = uint8_t(x * 255 / width);        // blue grows to the right
+                    p[1] = uint8_t(y * 255 / height);       // green towards the top
+                    p[2] = uint8_t(255 - x * 128 / width);  // red falls to the right
                 }
             }
             return;
@@ -52,7 +52,8 @@ struct Picture {
             image.palette[i] = RGBQUAD{uint8_t(i * 37), uint8_t(255 - i), uint8_t(i * 101), 0};
         }
         for (int32_t y = 0; y < height; ++y) {
-            for (int32_t i = 0; i < stride; ++i) image.bits[size_t(y) * stride + i] = uint8_t(y * 31 + i * 7);
+            for (int32_t i = 0; i < stride; ++i)
+                image.bits[size_t(y) * stride + i] = uint8_t(y * 31 + i * 7);
         }
     }
 };
@@ -60,7 +61,8 @@ struct Picture {
 int MaxDistance(const test::RgbaImage& a, const test::RgbaImage& b) {
     if (a.width != b.width || a.height != b.height) return 256;
     int worst = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i) worst = std::max(worst, test::ChannelDistance(a.pixels[i], b.pixels[i]));
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        worst = std::max(worst, test::ChannelDistance(a.pixels[i], b.pixels[i]));
     return worst;
 }
 

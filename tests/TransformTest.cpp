@@ -21,8 +21,9 @@ using Block = OwnedSnapshot;
 void Number(TestRecord& image) {
     for (int y = 0; y < image.image.header.biHeight; ++y) {
         for (int x = 0; x < image.image.header.biWidth; ++x) {
-            image.set(x, y, image.image.header.biBitCount == 8 ? uint32_t(x + y) & 255
-                                                               : uint32_t(x << 12 | y));
+            image.set(
+                x, y,
+                image.image.header.biBitCount == 8 ? uint32_t(x + y) & 255 : uint32_t(x << 12 | y));
         }
     }
 }
@@ -54,7 +55,8 @@ TEST(RotateRecord, QuarterTurnsKeepEveryRowAndColumn) {
 TEST(RotateRecord, OtherAnglesFillTheCornersWithTheBackground) {
     TestRecord image(40, 20, 24);
     for (int y = 0; y < 20; ++y) {
-        for (int x = 0; x < 40; ++x) image.set(x, y, 0x00FF00);
+        for (int x = 0; x < 40; ++x)
+            image.set(x, y, 0x00FF00);
     }
     Block turned(RotateRecord(45, image.image, 24, 0x12, 0x34, 0x56));
     ASSERT_TRUE(turned);
@@ -67,7 +69,8 @@ TEST(RotateRecord, OtherAnglesFillTheCornersWithTheBackground) {
 
     TestRecord palette(10, 10, 8);
     for (int y = 0; y < 10; ++y) {
-        for (int x = 0; x < 10; ++x) palette.set(x, y, 200);
+        for (int x = 0; x < 10; ++x)
+            palette.set(x, y, 200);
     }
     Block eight(RotateRecord(30, palette.image, 8, 255, 255, 255));
     ASSERT_TRUE(eight);
@@ -79,7 +82,9 @@ TEST(RotateRecord, MatchesImageMagickForAQuarterTurn) {
     test::ScratchDir dir;
     const std::string source = dir.file("rose.bmp"), expected = dir.file("turned.bmp");
     ASSERT_EQ(std::system(("/usr/bin/convert rose: -type truecolor BMP3:" + source).c_str()), 0);
-    ASSERT_EQ(std::system(("/usr/bin/convert rose: -rotate 90 -type truecolor BMP3:" + expected).c_str()), 0);
+    ASSERT_EQ(
+        std::system(("/usr/bin/convert rose: -rotate 90 -type truecolor BMP3:" + expected).c_str()),
+        0);
     CImgFile rose, reference;
     ASSERT_EQ(rose.Load(source.c_str()), 0);
     ASSERT_EQ(reference.Load(expected.c_str()), 0);
@@ -87,7 +92,9 @@ TEST(RotateRecord, MatchesImageMagickForAQuarterTurn) {
     ASSERT_TRUE(turned);
     ASSERT_EQ(turned->image.header.biWidth, reference.image.header.biWidth);
     ASSERT_EQ(turned->image.header.biHeight, reference.image.header.biHeight);
-    EXPECT_EQ(std::memcmp(turned->image.bits, reference.image.bits, reference.image.header.biSizeImage), 0);
+    EXPECT_EQ(
+        std::memcmp(turned->image.bits, reference.image.bits, reference.image.header.biSizeImage),
+        0);
 }
 
 TEST(MirrorRecord, ReversesEachRowAndKeepsThePadding) {
@@ -107,7 +114,8 @@ TEST(MirrorRecord, ReversesEachRowAndKeepsThePadding) {
     Number(colour);
     Block wide(MirrorRecord(colour.image, 24));
     ASSERT_TRUE(wide);
-    for (int x = 0; x < 5; ++x) EXPECT_EQ(test::GetPixel(wide->image, x, 0), colour.get(4 - x, 0));
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(test::GetPixel(wide->image, x, 0), colour.get(4 - x, 0));
 }
 
 TEST(MirrorRecord, OtherDepthsComeBackAsTwentyFourBits) {
@@ -124,13 +132,15 @@ TEST(MirrorRecord, OtherDepthsComeBackAsTwentyFourBits) {
 TEST(FlipRecord, AnyDepthAndTwiceIsTheOriginal) {
     for (int depth : {1, 4, 8, 16, 24, 32}) {
         TestRecord image(7, 3, depth);
-        for (int y = 0; y < 3; ++y) image.set(y, y, 1);
+        for (int y = 0; y < 3; ++y)
+            image.set(y, y, 1);
         Block once(FlipRecord(image.image, uint16_t(depth)));
         ASSERT_TRUE(once);
         EXPECT_EQ(test::GetPixel(once->image, 0, 2), 1u) << depth;
         EXPECT_EQ(test::GetPixel(once->image, 0, 0), 0u) << depth;
         Block twice(FlipRecord(once->image, uint16_t(depth)));
-        EXPECT_EQ(std::memcmp(twice->image.bits, image.image.bits, image.image.header.biSizeImage), 0);
+        EXPECT_EQ(std::memcmp(twice->image.bits, image.image.bits, image.image.header.biSizeImage),
+                  0);
     }
 }
 

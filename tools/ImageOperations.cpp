@@ -53,7 +53,8 @@ std::string TakeBlock(CImgFile& file, RecordSnapshot* block, const char* what) {
     file.image.bits = block->image.bits;
     block->image.bits = nullptr;
     file.image.header = block->image.header;
-    if (block->image.header.biClrUsed == 0) SetMasksByDepth(file.image, block->image.header.biBitCount, false);
+    if (block->image.header.biClrUsed == 0)
+        SetMasksByDepth(file.image, block->image.header.biBitCount, false);
     FreeSnapshot(block);
     return {};
 }
@@ -117,11 +118,11 @@ std::string ImageOperations::apply(CImgFile& file) const {
         }
     }
     if (rotate) {
-        std::string failed = TakeBlock(
-            file,
-            RotateRecord(*rotate, image, file.loadedBitCount, uint8_t(background >> 16),
-                         uint8_t(background >> 8), uint8_t(background)),
-            "rotate");
+        std::string failed =
+            TakeBlock(file,
+                      RotateRecord(*rotate, image, file.loadedBitCount, uint8_t(background >> 16),
+                                   uint8_t(background >> 8), uint8_t(background)),
+                      "rotate");
         if (!failed.empty()) return failed;
     }
     if (mirror) {

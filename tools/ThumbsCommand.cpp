@@ -61,7 +61,8 @@ std::vector<std::string> ImagesIn(const fs::path& folder, bool recursive) {
     std::vector<std::string> paths;
     std::error_code error;
     auto take = [&](const fs::directory_entry& entry) {
-        if (entry.is_regular_file(error) && FormatFromPath(entry.path().c_str()) != kFormatUnknown) {
+        if (entry.is_regular_file(error) &&
+            FormatFromPath(entry.path().c_str()) != kFormatUnknown) {
             paths.push_back(entry.path().string());
         }
     };
@@ -72,7 +73,8 @@ std::vector<std::string> ImagesIn(const fs::path& folder, bool recursive) {
             take(*it);
         }
     } else {
-        for (fs::directory_iterator it(folder, options, error), end; it != end; it.increment(error)) {
+        for (fs::directory_iterator it(folder, options, error), end; it != end;
+             it.increment(error)) {
             take(*it);
         }
     }
@@ -91,7 +93,8 @@ int Check(const std::string& databaseFolder) {
     std::printf("database: %s\nfolders: %llu\nrecords: %llu\nstreams decoded: %llu\n",
                 databaseFolder.c_str(), (unsigned long long)report.folders,
                 (unsigned long long)report.records, (unsigned long long)report.streamsDecoded);
-    for (const std::string& problem : report.problems) std::printf("damaged: %s\n", problem.c_str());
+    for (const std::string& problem : report.problems)
+        std::printf("damaged: %s\n", problem.c_str());
     std::printf("%s\n", report.damaged() ? "damaged" : "whole");
     return report.damaged() ? kDamaged : kOk;
 }
@@ -140,7 +143,8 @@ int Fill(const std::string& folder, bool recursive, int jobs, const std::string&
             std::lock_guard<std::mutex> guard(printing);
             if (now - lastPrint >= std::chrono::milliseconds(250)) {
                 lastPrint = now;
-                std::fprintf(stderr, "\rthumbs: %llu of %zu", (unsigned long long)done, paths.size());
+                std::fprintf(stderr, "\rthumbs: %llu of %zu", (unsigned long long)done,
+                             paths.size());
             }
         }
     };
@@ -152,9 +156,11 @@ int Fill(const std::string& folder, bool recursive, int jobs, const std::string&
     if (jobs > 1 && metafiles) PrepareMetafilePlayback();  // on this, the main thread
 #endif
     std::vector<std::thread> workers;
-    for (int j = 1; j < jobs; ++j) workers.emplace_back(work);
+    for (int j = 1; j < jobs; ++j)
+        workers.emplace_back(work);
     work();
-    for (std::thread& worker : workers) worker.join();
+    for (std::thread& worker : workers)
+        worker.join();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(stderr, "\rthumbs: %zu of %zu\n", paths.size(), paths.size());

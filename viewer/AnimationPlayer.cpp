@@ -4,8 +4,8 @@
 
 namespace pelora {
 
-CAnimationPlayer::CAnimationPlayer(std::shared_ptr<const LoadedPicture> picture,
-                                   QSize displaySize, QObject* parent)
+CAnimationPlayer::CAnimationPlayer(std::shared_ptr<const LoadedPicture> picture, QSize displaySize,
+                                   QObject* parent)
     : QObject(parent),
       picture_(std::move(picture)),
       compositor_(picture_->record.get(), kBackground),

@@ -35,8 +35,8 @@ struct DecodeResult {
     int result = 0;         // result code of the load; 0 with no picture for unknown types
     bool complete = false;  // a picture was loaded and converted
     std::shared_ptr<const LoadedPicture> picture;  // set when complete
-    QImage bitmap;          // at the display size of `zoom`
-    ZoomModel zoom;         // the request's zoom after layout with the source size
+    QImage bitmap;                                 // at the display size of `zoom`
+    ZoomModel zoom;  // the request's zoom after layout with the source size
     int sourceWidth = 0, sourceHeight = 0, bitCount = 0;
     float loadSeconds = 0;
     qint64 fileSize = -1;

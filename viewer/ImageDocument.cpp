@@ -90,8 +90,8 @@ void CImageDocument::reload(const ZoomModel& zoom) {
     ZoomModel laidOut = zoom;
     laidOut.setSource(sourceWidth_, sourceHeight_);
     laidOut.layout();
-    QImage shown = DisplayBitmap(picture_->record.get(), laidOut.displayWidth(),
-                                 laidOut.displayHeight());
+    QImage shown =
+        DisplayBitmap(picture_->record.get(), laidOut.displayWidth(), laidOut.displayHeight());
     if (shown.isNull()) return;
     bitmap_ = shown;
     emit changed();

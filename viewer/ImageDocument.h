@@ -65,7 +65,9 @@ class CImageDocument : public QObject {
     // The record of the current file as loaded and normalised, with its
     // frames; null unless Shown.
     [[nodiscard]] const ImageRecord* record() const;
-    [[nodiscard]] uint16_t sourceBitCount() const { return picture_ ? picture_->sourceBitCount : 0; }
+    [[nodiscard]] uint16_t sourceBitCount() const {
+        return picture_ ? picture_->sourceBitCount : 0;
+    }
     [[nodiscard]] int sourceWidth() const { return sourceWidth_; }
     [[nodiscard]] int sourceHeight() const { return sourceHeight_; }
     // What the view draws one to one: the display bitmap (for an animation,
@@ -109,7 +111,7 @@ class CImageDocument : public QObject {
     std::shared_ptr<const LoadedPicture> picture_;
     bool edited_ = false;  // the picture differs from the file's
     QImage bitmap_;
-    QString shownPath_;  // the file bitmap_ shows
+    QString shownPath_;         // the file bitmap_ shows
     uint64_t shownSerial_ = 0;  // the request that bitmap_ answered
     uint64_t nextSerial_ = 1;
     uint64_t awaitedSerial_ = 0;  // 0: nothing on its way

@@ -20,7 +20,9 @@ constexpr size_t kHeaderChunkSize = 36;
 constexpr uint32_t kBitmapHeaderSize = 40;
 constexpr int32_t kMillisecondsPerJiffy = 16;
 
-bool IdIs(const uint8_t* id, const char (&name)[5]) { return std::memcmp(id, name, 4) == 0; }
+bool IdIs(const uint8_t* id, const char (&name)[5]) {
+    return std::memcmp(id, name, 4) == 0;
+}
 
 struct Chunk {
     const uint8_t* id;
@@ -32,7 +34,7 @@ struct Chunk {
 // their sub-chunks stood at this level. The walk ends at four zero bytes or
 // at the end of the file; a chunk running past the end is damage.
 class ChunkWalker {
-public:
+  public:
     ChunkWalker(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
     // True with the next chunk; false at the end (check damaged() then).
@@ -56,7 +58,7 @@ public:
     }
     [[nodiscard]] bool damaged() const { return damaged_; }
 
-private:
+  private:
     bool fail() {
         damaged_ = true;
         return false;
@@ -96,7 +98,8 @@ int ReadInfo(const uint8_t* data, size_t size, ImageRecord& image) {
             const uint8_t* first = nullptr;
             size_t firstSize = 0;
             if (!IconChunkImage(chunk, 0, first, firstSize)) return kDamaged;
-            if (firstSize < kBitmapHeaderSize || LoadLE32(first) != kBitmapHeaderSize) return kDamaged;
+            if (firstSize < kBitmapHeaderSize || LoadLE32(first) != kBitmapHeaderSize)
+                return kDamaged;
             const int32_t width = int32_t(LoadLE32(first + 4));
             const int32_t height = int32_t(LoadLE32(first + 8)) >> 1;
             const uint16_t depth = LoadLE16(first + 14);
@@ -118,7 +121,7 @@ int ReadInfo(const uint8_t* data, size_t size, ImageRecord& image) {
 }
 
 class Reader {
-public:
+  public:
     explicit Reader(ImageRecord& image) : image_(image) {}
 
     // The second walk: pictures, rates and the sequence.
@@ -132,7 +135,8 @@ public:
                 result = readHeader(chunk);
             } else if (IdIs(chunk.id, "rate")) {
                 rates_.assign(chunk.length / 4, 0);
-                for (size_t i = 0; i < rates_.size(); ++i) rates_[i] = LoadLE32(chunk.data + 4 * i);
+                for (size_t i = 0; i < rates_.size(); ++i)
+                    rates_[i] = LoadLE32(chunk.data + 4 * i);
                 hasRates_ = true;
             } else if (IdIs(chunk.id, "seq ")) {
                 result = readSequence(chunk);
@@ -146,7 +150,7 @@ public:
         return setDelays();
     }
 
-private:
+  private:
     int readHeader(const Chunk& chunk) {
         if (header_ || chunk.length < kHeaderChunkSize) return kDamaged;
         const uint32_t flags = LoadLE32(chunk.data + 32);
@@ -164,7 +168,8 @@ private:
         if (steps == 0) return kOk;
         image_.sequence = static_cast<int32_t*>(std::malloc(steps * sizeof(int32_t)));
         if (image_.sequence == nullptr) return kNoMemory;
-        for (size_t i = 0; i < steps; ++i) image_.sequence[i] = int32_t(LoadLE32(chunk.data + 4 * i));
+        for (size_t i = 0; i < steps; ++i)
+            image_.sequence[i] = int32_t(LoadLE32(chunk.data + 4 * i));
         image_.sequenceLength = int32_t(steps);
         return kOk;
     }
@@ -181,7 +186,9 @@ private:
             size_t pictureSize = 0;
             if (!IconChunkImage(chunk, i, picture, pictureSize)) return kDamaged;
             if (!recordFilled_) {
-                if (const int r = DecodeIconImage(picture, pictureSize, TargetOf(image_), pixelBytes_)) return r;
+                if (const int r =
+                        DecodeIconImage(picture, pictureSize, TargetOf(image_), pixelBytes_))
+                    return r;
                 recordFilled_ = true;
                 continue;
             }
@@ -192,7 +199,8 @@ private:
             frame->prev = last_;
             (last_ != nullptr ? last_->next : image_.firstFrame) = frame;
             last_ = frame;
-            if (const int r = DecodeIconImage(picture, pictureSize, TargetOf(*frame), pixelBytes_)) return r;
+            if (const int r = DecodeIconImage(picture, pictureSize, TargetOf(*frame), pixelBytes_))
+                return r;
         }
         return kOk;
     }
@@ -225,7 +233,8 @@ private:
                 setRate(i, i < rates_.size() ? rates_[i] : defaultRate_);
             }
         } else {
-            for (uint32_t i = 0; i < count; ++i) setRate(i, defaultRate_);
+            for (uint32_t i = 0; i < count; ++i)
+                setRate(i, defaultRate_);
         }
         return kOk;
     }

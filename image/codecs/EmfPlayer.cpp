@@ -1,8 +1,8 @@
 // Enhanced metafile records, played in order onto the canvas.
 #include <bit>
 #include <cmath>
-#include <numbers>
 #include <cstring>
+#include <numbers>
 #include <unordered_map>
 #include <vector>
 
@@ -15,7 +15,7 @@ namespace {
 
 // One record's bytes; fields past its end read as 0.
 class Record {
-public:
+  public:
     Record(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     [[nodiscard]] bool has(size_t offset, size_t length) const {
         return offset <= size_ && length <= size_ - offset;
@@ -50,7 +50,7 @@ public:
         return DibToImage(at(infoOffset), infoSize, at(bitsOffset), bitsSize);
     }
 
-private:
+  private:
     const uint8_t* data_;
     size_t size_;
 };
@@ -71,13 +71,13 @@ QTransform ReadXform(const Record& r, size_t at) {
 }
 
 class EmfPlayer {
-public:
+  public:
     EmfPlayer(QImage& target, const QTransform& outer, QSizeF pixelsPerMm)
         : canvas_(target, outer, pixelsPerMm) {}
 
     void play(const uint8_t* data, size_t size);
 
-private:
+  private:
     void record(uint32_t type, const Record& r);
     void selectObject(uint32_t index);
     void polyRecord(uint32_t type, const Record& r, bool small);
@@ -105,19 +105,44 @@ void EmfPlayer::selectObject(uint32_t index) {
     DcState& dc = canvas_.dc();
     if (index & kStockBit) {
         switch (index & ~kStockBit) {
-            case 0: dc.brush = LogBrush{0, Qt::white}; break;
-            case 1: dc.brush = LogBrush{0, QColor(192, 192, 192)}; break;
-            case 2: dc.brush = LogBrush{0, QColor(128, 128, 128)}; break;
-            case 3: dc.brush = LogBrush{0, QColor(64, 64, 64)}; break;
-            case 4: dc.brush = LogBrush{0, Qt::black}; break;
-            case 5: dc.brush = LogBrush{1, Qt::black}; break;
-            case 6: dc.pen = LogPen{0, 0, Qt::white}; break;
-            case 7: dc.pen = LogPen{0, 0, Qt::black}; break;
-            case 8: dc.pen = LogPen{5, 0, Qt::black}; break;
-            case 10: case 11: case 12: case 13: case 14: case 16: case 17:
+            case 0:
+                dc.brush = LogBrush{0, Qt::white};
+                break;
+            case 1:
+                dc.brush = LogBrush{0, QColor(192, 192, 192)};
+                break;
+            case 2:
+                dc.brush = LogBrush{0, QColor(128, 128, 128)};
+                break;
+            case 3:
+                dc.brush = LogBrush{0, QColor(64, 64, 64)};
+                break;
+            case 4:
+                dc.brush = LogBrush{0, Qt::black};
+                break;
+            case 5:
+                dc.brush = LogBrush{1, Qt::black};
+                break;
+            case 6:
+                dc.pen = LogPen{0, 0, Qt::white};
+                break;
+            case 7:
+                dc.pen = LogPen{0, 0, Qt::black};
+                break;
+            case 8:
+                dc.pen = LogPen{5, 0, Qt::black};
+                break;
+            case 10:
+            case 11:
+            case 12:
+            case 13:
+            case 14:
+            case 16:
+            case 17:
                 dc.font = LogFont{};
                 break;
-            default: break;
+            default:
+                break;
         }
         return;
     }
@@ -133,12 +158,23 @@ void EmfPlayer::polyRecord(uint32_t type, const Record& r, bool small) {
     const auto pts = r.points(28, r.u(24), small);
     if (pts.empty()) return;
     switch (small ? type - 83 : type) {
-        case 2: canvas_.polyBezier(pts, false); break;
-        case 3: canvas_.polygons({pts}); break;
-        case 4: canvas_.polyline(pts); break;
-        case 5: canvas_.polyBezier(pts, true); break;
-        case 6: canvas_.polylineTo(pts); break;
-        default: break;
+        case 2:
+            canvas_.polyBezier(pts, false);
+            break;
+        case 3:
+            canvas_.polygons({pts});
+            break;
+        case 4:
+            canvas_.polyline(pts);
+            break;
+        case 5:
+            canvas_.polyBezier(pts, true);
+            break;
+        case 6:
+            canvas_.polylineTo(pts);
+            break;
+        default:
+            break;
     }
 }
 
@@ -154,8 +190,10 @@ void EmfPlayer::polyPolyRecord(uint32_t type, const Record& r, bool small) {
         polys.emplace_back(pts.begin() + ptrdiff_t(next), pts.begin() + ptrdiff_t(next + n));
         next += n;
     }
-    if ((small ? type - 83 : type) == 8) canvas_.polygons(polys);
-    else canvas_.polyPolylines(polys);
+    if ((small ? type - 83 : type) == 8)
+        canvas_.polygons(polys);
+    else
+        canvas_.polyPolylines(polys);
 }
 
 void EmfPlayer::text(const Record& r, bool wide) {
@@ -165,13 +203,16 @@ void EmfPlayer::text(const Record& r, bool wide) {
     if (count > r.size() || !r.has(stringOffset, bytes)) return;
     QString text;
     if (wide) {
-        for (uint32_t i = 0; i < count; ++i) text.append(QChar(r.u16(stringOffset + 2 * size_t{i})));
+        for (uint32_t i = 0; i < count; ++i)
+            text.append(QChar(r.u16(stringOffset + 2 * size_t{i})));
     } else {
-        for (uint32_t i = 0; i < count; ++i) text.append(QChar(char16_t(*r.at(stringOffset + i))));
+        for (uint32_t i = 0; i < count; ++i)
+            text.append(QChar(char16_t(*r.at(stringOffset + i))));
     }
     std::vector<double> dx;
     if (dxOffset != 0 && r.has(dxOffset, size_t{count} * 4)) {
-        for (uint32_t i = 0; i < count; ++i) dx.push_back(r.s(dxOffset + 4 * size_t{i}));
+        for (uint32_t i = 0; i < count; ++i)
+            dx.push_back(r.s(dxOffset + 4 * size_t{i}));
     }
     std::optional<QRectF> rect;
     if (options & (kEtoOpaque | kEtoClipped)) rect = r.rect(56);
@@ -193,25 +234,73 @@ std::vector<QRectF> EmfPlayer::regionRects(const Record& r, size_t at, size_t si
 void EmfPlayer::record(uint32_t type, const Record& r) {
     DcState& dc = canvas_.dc();
     switch (type) {
-        case 2: case 3: case 4: case 5: case 6: polyRecord(type, r, false); break;
-        case 85: case 86: case 87: case 88: case 89: polyRecord(type, r, true); break;
-        case 7: case 8: polyPolyRecord(type, r, false); break;
-        case 90: case 91: polyPolyRecord(type, r, true); break;
-        case 9: dc.windowExt = QSizeF(r.s(8), r.s(12)); break;
-        case 10: dc.windowOrg = r.point(8); break;
-        case 11: dc.viewportExt = QSizeF(r.s(8), r.s(12)); break;
-        case 12: dc.viewportOrg = r.point(8); break;
-        case 15: canvas_.setPixel(r.point(8), ColorRef(r.u(16))); break;
-        case 17: dc.mapMode = r.s(8); break;
-        case 18: dc.backMode = r.s(8); break;
-        case 19: dc.fillMode = r.s(8); break;
-        case 20: dc.rop2 = r.s(8); break;
-        case 22: dc.textAlign = r.u(8); break;
-        case 24: dc.textColor = ColorRef(r.u(8)); break;
-        case 25: dc.backColor = ColorRef(r.u(8)); break;
-        case 27: canvas_.moveTo(r.point(8)); break;
-        case 29: canvas_.excludeClip(r.rect(8)); break;
-        case 30: canvas_.intersectClip(r.rect(8)); break;
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+            polyRecord(type, r, false);
+            break;
+        case 85:
+        case 86:
+        case 87:
+        case 88:
+        case 89:
+            polyRecord(type, r, true);
+            break;
+        case 7:
+        case 8:
+            polyPolyRecord(type, r, false);
+            break;
+        case 90:
+        case 91:
+            polyPolyRecord(type, r, true);
+            break;
+        case 9:
+            dc.windowExt = QSizeF(r.s(8), r.s(12));
+            break;
+        case 10:
+            dc.windowOrg = r.point(8);
+            break;
+        case 11:
+            dc.viewportExt = QSizeF(r.s(8), r.s(12));
+            break;
+        case 12:
+            dc.viewportOrg = r.point(8);
+            break;
+        case 15:
+            canvas_.setPixel(r.point(8), ColorRef(r.u(16)));
+            break;
+        case 17:
+            dc.mapMode = r.s(8);
+            break;
+        case 18:
+            dc.backMode = r.s(8);
+            break;
+        case 19:
+            dc.fillMode = r.s(8);
+            break;
+        case 20:
+            dc.rop2 = r.s(8);
+            break;
+        case 22:
+            dc.textAlign = r.u(8);
+            break;
+        case 24:
+            dc.textColor = ColorRef(r.u(8));
+            break;
+        case 25:
+            dc.backColor = ColorRef(r.u(8));
+            break;
+        case 27:
+            canvas_.moveTo(r.point(8));
+            break;
+        case 29:
+            canvas_.excludeClip(r.rect(8));
+            break;
+        case 30:
+            canvas_.intersectClip(r.rect(8));
+            break;
         case 31:
         case 32: {  // ScaleViewportExtEx, ScaleWindowExtEx: xNum, xDenom, yNum, yDenom
             QSizeF& ext = type == 31 ? dc.viewportExt : dc.windowExt;
@@ -220,8 +309,12 @@ void EmfPlayer::record(uint32_t type, const Record& r) {
             }
             break;
         }
-        case 33: canvas_.save(); break;
-        case 34: canvas_.restore(r.s(8)); break;
+        case 33:
+            canvas_.save();
+            break;
+        case 34:
+            canvas_.restore(r.s(8));
+            break;
         case 35:
             if (UsableXform(r, 8)) dc.world = ReadXform(r, 8);
             break;
@@ -229,15 +322,26 @@ void EmfPlayer::record(uint32_t type, const Record& r) {
             if (!UsableXform(r, 8)) break;
             const QTransform x = ReadXform(r, 8);
             switch (r.u(32)) {
-                case 1: dc.world = QTransform(); break;
-                case 2: dc.world = x * dc.world; break;
-                case 3: dc.world = dc.world * x; break;
-                case 4: dc.world = x; break;
-                default: break;
+                case 1:
+                    dc.world = QTransform();
+                    break;
+                case 2:
+                    dc.world = x * dc.world;
+                    break;
+                case 3:
+                    dc.world = dc.world * x;
+                    break;
+                case 4:
+                    dc.world = x;
+                    break;
+                default:
+                    break;
             }
             break;
         }
-        case 37: selectObject(r.u(8)); break;
+        case 37:
+            selectObject(r.u(8));
+            break;
         case 38: {
             GdiObject object{GdiObject::kPen};
             object.pen = LogPen{r.u(12), double(r.s(16)), ColorRef(r.u(24))};
@@ -287,8 +391,12 @@ void EmfPlayer::record(uint32_t type, const Record& r) {
             objects_[r.u(8)] = object;
             break;
         }
-        case 49: objects_[r.u(8)] = GdiObject{GdiObject::kOther}; break;  // CreatePalette
-        case 40: objects_.erase(r.u(8)); break;
+        case 49:
+            objects_[r.u(8)] = GdiObject{GdiObject::kOther};
+            break;  // CreatePalette
+        case 40:
+            objects_.erase(r.u(8));
+            break;
         case 41: {  // AngleArc: centre, radius, start angle, sweep (degrees)
             const QPointF c = r.point(8);
             const double radius = r.u(16), first = r.f(20), sweep = r.f(24);
@@ -301,23 +409,57 @@ void EmfPlayer::record(uint32_t type, const Record& r) {
             canvas_.polylineTo(arc);
             break;
         }
-        case 42: canvas_.ellipse(r.rect(8)); break;
-        case 43: canvas_.rectangle(r.rect(8)); break;
-        case 44: canvas_.roundRect(r.rect(8), QSizeF(r.s(24), r.s(28))); break;
-        case 45: canvas_.arc(ArcKind::kArc, r.rect(8), r.point(24), r.point(32)); break;
-        case 46: canvas_.arc(ArcKind::kChord, r.rect(8), r.point(24), r.point(32)); break;
-        case 47: canvas_.arc(ArcKind::kPie, r.rect(8), r.point(24), r.point(32)); break;
-        case 55: canvas_.arc(ArcKind::kArcTo, r.rect(8), r.point(24), r.point(32)); break;
-        case 54: canvas_.lineTo(r.point(8)); break;
-        case 57: dc.clockwise = r.u(8) == 2; break;
-        case 59: canvas_.beginPath(); break;
-        case 60: canvas_.endPath(); break;
-        case 61: canvas_.closeFigure(); break;
-        case 62: canvas_.fillPath(); break;
-        case 63: canvas_.strokeAndFillPath(); break;
-        case 64: canvas_.strokePath(); break;
-        case 67: canvas_.selectClipPath(r.s(8)); break;
-        case 68: canvas_.abortPath(); break;
+        case 42:
+            canvas_.ellipse(r.rect(8));
+            break;
+        case 43:
+            canvas_.rectangle(r.rect(8));
+            break;
+        case 44:
+            canvas_.roundRect(r.rect(8), QSizeF(r.s(24), r.s(28)));
+            break;
+        case 45:
+            canvas_.arc(ArcKind::kArc, r.rect(8), r.point(24), r.point(32));
+            break;
+        case 46:
+            canvas_.arc(ArcKind::kChord, r.rect(8), r.point(24), r.point(32));
+            break;
+        case 47:
+            canvas_.arc(ArcKind::kPie, r.rect(8), r.point(24), r.point(32));
+            break;
+        case 55:
+            canvas_.arc(ArcKind::kArcTo, r.rect(8), r.point(24), r.point(32));
+            break;
+        case 54:
+            canvas_.lineTo(r.point(8));
+            break;
+        case 57:
+            dc.clockwise = r.u(8) == 2;
+            break;
+        case 59:
+            canvas_.beginPath();
+            break;
+        case 60:
+            canvas_.endPath();
+            break;
+        case 61:
+            canvas_.closeFigure();
+            break;
+        case 62:
+            canvas_.fillPath();
+            break;
+        case 63:
+            canvas_.strokeAndFillPath();
+            break;
+        case 64:
+            canvas_.strokePath();
+            break;
+        case 67:
+            canvas_.selectClipPath(r.s(8));
+            break;
+        case 68:
+            canvas_.abortPath();
+            break;
         case 71: {  // FillRgn: bounds, size, brush, region
             const auto rects = regionRects(r, 32, r.u(24));
             const uint32_t brush = r.u(28);
@@ -329,8 +471,12 @@ void EmfPlayer::record(uint32_t type, const Record& r) {
             canvas_.fillRects(rects, fill);
             break;
         }
-        case 74: canvas_.fillRects(regionRects(r, 28, r.u(24)), dc.brush); break;  // PaintRgn
-        case 75: canvas_.setClipToRegion(regionRects(r, 16, r.u(8)), r.s(12)); break;
+        case 74:
+            canvas_.fillRects(regionRects(r, 28, r.u(24)), dc.brush);
+            break;  // PaintRgn
+        case 75:
+            canvas_.setClipToRegion(regionRects(r, 16, r.u(8)), r.s(12));
+            break;
         case 76:
         case 77:
         case 114: {  // BitBlt, StretchBlt, AlphaBlend
@@ -361,9 +507,14 @@ void EmfPlayer::record(uint32_t type, const Record& r) {
             canvas_.bitmap(dest, image, source, type == 81 ? r.u(68) : 0x00CC0020);
             break;
         }
-        case 83: text(r, false); break;
-        case 84: text(r, true); break;
-        default: break;  // records without a drawing effect here are skipped
+        case 83:
+            text(r, false);
+            break;
+        case 84:
+            text(r, true);
+            break;
+        default:
+            break;  // records without a drawing effect here are skipped
     }
 }
 
@@ -383,8 +534,9 @@ void PlayEmf(const uint8_t* data, size_t size, QImage& target) {
     const double width = frame.width() / 100 * pixelsPerMm.width();
     const double height = frame.height() / 100 * pixelsPerMm.height();
     if (width <= 0 || height <= 0) return;
-    const QTransform outer = QTransform::fromTranslate(-left, -top) *
-                             QTransform::fromScale(target.width() / width, target.height() / height);
+    const QTransform outer =
+        QTransform::fromTranslate(-left, -top) *
+        QTransform::fromScale(target.width() / width, target.height() / height);
     EmfPlayer player(target, outer, pixelsPerMm);
     player.play(data, size);
 }

@@ -155,18 +155,24 @@ bool ScanFile(const uint8_t* data, size_t size, Scan& scan) {
 // Collects decoded indices row by row and packs each finished row into the
 // bottom-up pixel buffer, in interlaced order when asked.
 class RowWriter {
-public:
+  public:
     RowWriter(uint8_t* bits, int32_t width, int32_t height, int depth, bool interlaced)
-        : bits_(bits), width_(width), height_(height), depth_(depth),
-          stride_(RowStride(width, depth)), row_(size_t(width)) {
+        : bits_(bits),
+          width_(width),
+          height_(height),
+          depth_(depth),
+          stride_(RowStride(width, depth)),
+          row_(size_t(width)) {
         order_.reserve(size_t(height));
         if (!interlaced) {
-            for (int32_t r = 0; r < height; ++r) order_.push_back(r);
+            for (int32_t r = 0; r < height; ++r)
+                order_.push_back(r);
         } else {
             static constexpr int32_t kStart[4] = {0, 4, 2, 1};
             static constexpr int32_t kStep[4] = {8, 8, 4, 2};
             for (int pass = 0; pass < 4; ++pass) {
-                for (int32_t r = kStart[pass]; r < height; r += kStep[pass]) order_.push_back(r);
+                for (int32_t r = kStart[pass]; r < height; r += kStep[pass])
+                    order_.push_back(r);
             }
         }
     }
@@ -192,14 +198,16 @@ public:
         }
     }
 
-private:
+  private:
     void flushRow() {
         const int32_t pictureRow = order_[size_t(rowIndex_)];
         uint8_t* out = bits_ + size_t(height_ - 1 - pictureRow) * size_t(stride_);
         const uint8_t* in = row_.data();
         const uint32_t mask = (1u << depth_) - 1;
         switch (depth_) {
-            case 8: std::memcpy(out, in, size_t(width_)); break;
+            case 8:
+                std::memcpy(out, in, size_t(width_));
+                break;
             case 4:
                 for (int32_t x = 0; x < width_; ++x) {
                     out[x >> 1] |= uint8_t((in[x] & 15) << ((x & 1) ? 0 : 4));
@@ -304,7 +312,7 @@ void DecodeLzw(const uint8_t* data, size_t size, int minCodeSize, RowWriter& out
 }
 
 class Decoder {
-public:
+  public:
     Decoder(const uint8_t* data, const Scan& scan, ImageRecord& image, int depth)
         : data_(data), scan_(scan), image_(image), depth_(depth) {}
 
@@ -332,7 +340,7 @@ public:
         return true;
     }
 
-private:
+  private:
     FrameRecord* makeFrame(const ImageBlock& block) {
         const ColourTable& table = block.local.rgb != nullptr ? block.local : scan_.global;
         if (table.rgb == nullptr) return nullptr;
@@ -423,7 +431,8 @@ bool FinishAnimation(ImageRecord& image, const Scan& scan, Decoder& decoder, int
     if (depth == 1) fill = fill & 1 ? 0xFF : 0;
     if (depth == 4) fill = uint8_t((fill & 15) * 0x11);
     if (depth == 8) {
-        std::memset(image.bits, fill, size_t(RowStride(scan.screenWidth, 8)) * size_t(scan.screenHeight));
+        std::memset(image.bits, fill,
+                    size_t(RowStride(scan.screenWidth, 8)) * size_t(scan.screenHeight));
     } else if (depth == 1 || depth == 4) {
         std::memset(image.bits, fill,
                     size_t(RowStride(scan.screenWidth, depth)) * size_t(scan.screenHeight));
@@ -436,7 +445,8 @@ bool FinishAnimation(ImageRecord& image, const Scan& scan, Decoder& decoder, int
 
     image.imageCount = 1;
     if (!decoder.decodeFrames()) return false;
-    for (const FrameRecord* f = image.firstFrame; f != nullptr; f = f->next) ++image.imageCount;
+    for (const FrameRecord* f = image.firstFrame; f != nullptr; f = f->next)
+        ++image.imageCount;
 
     const FrameRecord& first = *image.firstFrame;
     const size_t canvasBytes =
@@ -457,7 +467,8 @@ bool FinishAnimation(ImageRecord& image, const Scan& scan, Decoder& decoder, int
     const int32_t frames = image.imageCount - 1;
     image.sequence = static_cast<int32_t*>(std::malloc(size_t(frames) * sizeof(int32_t)));
     if (image.sequence != nullptr) {
-        for (int32_t i = 0; i < frames; ++i) image.sequence[i] = i + 1;
+        for (int32_t i = 0; i < frames; ++i)
+            image.sequence[i] = i + 1;
         image.sequenceLength = frames;
     }
     return true;
@@ -475,7 +486,8 @@ int DecodeScanned(const uint8_t* data, const Scan& scan, ImageRecord& image) {
     if (animated) {
         depth = scan.global.rgb != nullptr ? scan.global.bits : depth;
         // All frames share one depth: it must hold the largest local table's indices.
-        for (const ImageBlock& block : scan.images) depth = std::max(depth, block.local.bits);
+        for (const ImageBlock& block : scan.images)
+            depth = std::max(depth, block.local.bits);
         image.header.biWidth = scan.screenWidth;
         image.header.biHeight = scan.screenHeight;
     } else {

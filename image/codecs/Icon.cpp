@@ -24,9 +24,15 @@ void ApplyAndMask(uint8_t* row, const uint8_t* mask, int32_t width, int depth) {
     for (int32_t x = 0; x < width; ++x) {
         if (!(mask[x >> 3] & (0x80 >> (x & 7)))) continue;
         switch (depth) {
-            case 1: row[x >> 3] ^= uint8_t(0x80 >> (x & 7)); break;
-            case 4: row[x >> 1] ^= uint8_t((x & 1) ? 0x0F : 0xF0); break;
-            case 8: row[x] ^= 0xFF; break;
+            case 1:
+                row[x >> 3] ^= uint8_t(0x80 >> (x & 7));
+                break;
+            case 4:
+                row[x >> 1] ^= uint8_t((x & 1) ? 0x0F : 0xF0);
+                break;
+            case 8:
+                row[x] ^= 0xFF;
+                break;
             case 16:
                 row[2 * x] ^= 0xFF;
                 row[2 * x + 1] ^= 0x7F;
@@ -39,7 +45,8 @@ void ApplyAndMask(uint8_t* row, const uint8_t* mask, int32_t width, int depth) {
                 p[2] ^= 0xFF;
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
 }
@@ -66,7 +73,8 @@ int DecodeDirectory(const uint8_t* data, size_t size, int fileType, ImageRecord&
 
     const uint8_t* first = nullptr;
     size_t firstSize = 0;
-    if (const int r = EntryImage(data, size, data + kDirectoryHeaderSize, first, firstSize)) return r;
+    if (const int r = EntryImage(data, size, data + kDirectoryHeaderSize, first, firstSize))
+        return r;
     if (firstSize < kBitmapHeaderSize || LoadLE32(first) != kBitmapHeaderSize) return kDamaged;
     const int32_t width = int32_t(LoadLE32(first + 4));
     const int32_t height = int32_t(LoadLE32(first + 8)) >> 1;
@@ -99,7 +107,8 @@ int DecodeDirectory(const uint8_t* data, size_t size, int fileType, ImageRecord&
         size_t entrySize = 0;
         const uint8_t* entry = data + kDirectoryHeaderSize + kEntrySize * i;
         if (const int r = EntryImage(data, size, entry, entryImage, entrySize)) return r;
-        if (const int r = DecodeIconImage(entryImage, entrySize, TargetOf(*frame), pixelBytes)) return r;
+        if (const int r = DecodeIconImage(entryImage, entrySize, TargetOf(*frame), pixelBytes))
+            return r;
     }
     image.state = Complete;
     return kOk;

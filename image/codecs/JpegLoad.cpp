@@ -23,12 +23,18 @@ struct ScaleRequest {
 
 int32_t CompressionOf(J_COLOR_SPACE space) {
     switch (space) {
-        case JCS_GRAYSCALE: return kCompressionJpegGrey;
-        case JCS_RGB: return kCompressionJpegRgb;
-        case JCS_YCbCr: return kCompressionJpegYCbCr;
-        case JCS_CMYK: return kCompressionJpegCmyk;
-        case JCS_YCCK: return kCompressionJpegYcck;
-        default: return kCompressionUnknown;
+        case JCS_GRAYSCALE:
+            return kCompressionJpegGrey;
+        case JCS_RGB:
+            return kCompressionJpegRgb;
+        case JCS_YCbCr:
+            return kCompressionJpegYCbCr;
+        case JCS_CMYK:
+            return kCompressionJpegCmyk;
+        case JCS_YCCK:
+            return kCompressionJpegYcck;
+        default:
+            return kCompressionUnknown;
     }
 }
 
@@ -142,7 +148,8 @@ int DecodeStream(ImageRecord& image, std::FILE* file, const ScaleRequest* scale)
     image.state = InfoRead;
     if (depth == 8) {
         image.header.biClrUsed = 256;
-        for (int i = 0; i < 256; ++i) image.palette[i] = RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+        for (int i = 0; i < 256; ++i)
+            image.palette[i] = RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
     } else {
         image.header.biClrUsed = 0;
     }
@@ -159,7 +166,7 @@ int DecodeStream(ImageRecord& image, std::FILE* file, const ScaleRequest* scale)
     jpeg_start_decompress(&cinfo);
     if (fourComponents) {
         JSAMPARRAY samples = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
-                                                       JPOOL_IMAGE, cinfo.output_width * 4, 1);
+                                                        JPOOL_IMAGE, cinfo.output_width * 4, 1);
         while (cinfo.output_scanline < cinfo.output_height) {
             if (jpeg_read_scanlines(&cinfo, samples, 1) != 1) break;
             // The first scan line is the top row: the last one in memory.
@@ -171,7 +178,8 @@ int DecodeStream(ImageRecord& image, std::FILE* file, const ScaleRequest* scale)
             const int32_t first = int32_t(cinfo.output_scanline);
             const int count = int(std::min<int32_t>(kRowsPerRead, height - first));
             JSAMPROW rows[kRowsPerRead];
-            for (int i = 0; i < count; ++i) rows[i] = image.bits + size_t(height - 1 - first - i) * stride;
+            for (int i = 0; i < count; ++i)
+                rows[i] = image.bits + size_t(height - 1 - first - i) * stride;
             if (jpeg_read_scanlines(&cinfo, rows, JDIMENSION(count)) == 0) break;
         }
     }
@@ -187,7 +195,8 @@ int DecodeStream(ImageRecord& image, std::FILE* file, const ScaleRequest* scale)
 
 int LoadJpegFile(std::FILE* file, ImageRecord& image, int scalePercent) {
     uint8_t marker[2];
-    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(marker, 1, 2, file) != 2) return kFileError;
+    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(marker, 1, 2, file) != 2)
+        return kFileError;
     if (marker[0] != 0xFF || marker[1] != 0xD8) return kWrongFormat;
     if (std::fseek(file, 0, SEEK_SET) != 0) return kFileError;
     const ScaleRequest scale{image.header.biWidth, image.header.biHeight, scalePercent};

@@ -32,13 +32,17 @@ bool HasGreyPalette(const ImageRecord& image) {
 
 RowLayout LayoutOf(const ImageRecord& image) {
     switch (image.header.biBitCount) {
-        case 8: return HasGreyPalette(image) ? RowLayout::Grey : RowLayout::Converted;
-        case 24: return RowLayout::Bgr;
+        case 8:
+            return HasGreyPalette(image) ? RowLayout::Grey : RowLayout::Converted;
+        case 24:
+            return RowLayout::Bgr;
         case 1:
         case 4:
         case 16:
-        case 32: return RowLayout::Converted;
-        default: return RowLayout::Unwritable;
+        case 32:
+            return RowLayout::Converted;
+        default:
+            return RowLayout::Unwritable;
     }
 }
 
@@ -60,16 +64,19 @@ void ConvertRow(const ImageRecord& image, const uint8_t* row, uint8_t* bgr) {
     for (int32_t x = 0; x < width; ++x, bgr += 3) {
         if (depth <= 8) {
             unsigned index = 0;
-            if (depth == 1) index = (row[x / 8] >> (7 - x % 8)) & 1;
-            else if (depth == 4) index = (row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 15;
-            else index = row[x];
+            if (depth == 1)
+                index = (row[x / 8] >> (7 - x % 8)) & 1;
+            else if (depth == 4)
+                index = (row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 15;
+            else
+                index = row[x];
             const RGBQUAD& q = image.palette[index];
             bgr[0] = q.rgbBlue;
             bgr[1] = q.rgbGreen;
             bgr[2] = q.rgbRed;
         } else {
-            const uint32_t pixel = depth == 16 ? LoadLE16(row + 2 * size_t(x))
-                                               : LoadLE32(row + 4 * size_t(x));
+            const uint32_t pixel =
+                depth == 16 ? LoadLE16(row + 2 * size_t(x)) : LoadLE32(row + 4 * size_t(x));
             bgr[0] = Channel(pixel, blue);
             bgr[1] = Channel(pixel, green);
             bgr[2] = Channel(pixel, red);
@@ -152,7 +159,8 @@ int EncodeRecord(const ImageRecord& image, int quality, SafeOutputFile* out, std
     }
     while (cinfo.next_scanline < cinfo.image_height) {
         // From the top of the picture down: the last row in memory first.
-        const uint8_t* row = image.bits + size_t(height - 1 - int32_t(cinfo.next_scanline)) * stride;
+        const uint8_t* row =
+            image.bits + size_t(height - 1 - int32_t(cinfo.next_scanline)) * stride;
         JSAMPROW line = const_cast<JSAMPROW>(row);  // libjpeg only reads its input rows
         if (converted != nullptr) {
             ConvertRow(image, row, converted[0]);
@@ -167,7 +175,8 @@ int EncodeRecord(const ImageRecord& image, int quality, SafeOutputFile* out, std
 
 bool Writable(const ImageRecord& image) {
     return image.bits != nullptr && image.state == Complete && image.header.biWidth > 0 &&
-           image.header.biHeight > 0 && RowStride(image.header.biWidth, image.header.biBitCount) > 0;
+           image.header.biHeight > 0 &&
+           RowStride(image.header.biWidth, image.header.biBitCount) > 0;
 }
 
 }  // namespace

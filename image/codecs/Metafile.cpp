@@ -43,7 +43,8 @@ int RenderInto(ImageRecord& image, const std::vector<uint8_t>& data, size_t offs
     const int32_t width = image.header.biWidth, height = image.header.biHeight;
     if (width <= 0 || height <= 0) return kOtherFailure;
     // Refuse pictures the record could not hold before painting one.
-    if (PixelBufferSize(width, height, 24) == 0 || PixelBufferSize(width, height, 24) > PixelMemoryLimit()) {
+    if (PixelBufferSize(width, height, 24) == 0 ||
+        PixelBufferSize(width, height, 24) > PixelMemoryLimit()) {
         return kNoMemory;
     }
     EnsureGuiApplication();
@@ -127,7 +128,8 @@ int LoadWmf(const char* path, ImageRecord& image, int) {
         if (fileSize < 46) return kDamaged;
         if (!file.read(placeable + 4, 18)) return kFileError;
         uint16_t sum = 0;
-        for (int i = 0; i < 10; ++i) sum ^= LoadLE16(placeable + 2 * i);
+        for (int i = 0; i < 10; ++i)
+            sum ^= LoadLE16(placeable + 2 * i);
         if (sum != LoadLE16(placeable + 20)) return kDamaged;
         const float left = int16_t(LoadLE16(placeable + 6)), top = int16_t(LoadLE16(placeable + 8));
         const float right = int16_t(LoadLE16(placeable + 10));
@@ -170,8 +172,10 @@ int LoadEmf(const char* path, ImageRecord& image, int) {
     }
     if (LoadLE32(header + 44) != 0x10000) return kWrongFormat;
     const MetafileScreen screen = ReferenceScreen();
-    const int64_t frameWidth = int64_t(int32_t(LoadLE32(header + 32))) - int32_t(LoadLE32(header + 24));
-    const int64_t frameHeight = int64_t(int32_t(LoadLE32(header + 36))) - int32_t(LoadLE32(header + 28));
+    const int64_t frameWidth =
+        int64_t(int32_t(LoadLE32(header + 32))) - int32_t(LoadLE32(header + 24));
+    const int64_t frameHeight =
+        int64_t(int32_t(LoadLE32(header + 36))) - int32_t(LoadLE32(header + 28));
     const int64_t xUnits = int64_t{screen.horzSize} * 100, yUnits = int64_t{screen.vertSize} * 100;
     const int64_t width = (xUnits / 2 + screen.horzRes * frameWidth) / xUnits;
     const int64_t height = (yUnits / 2 + screen.vertRes * frameHeight) / yUnits;
@@ -189,6 +193,8 @@ void RegisterMetafileCodecs() {
     RegisterCodec(kFormatEmf, Codec{LoadEmf, nullptr});
 }
 
-void PrepareMetafilePlayback() { EnsureGuiApplication(); }
+void PrepareMetafilePlayback() {
+    EnsureGuiApplication();
+}
 
 }  // namespace pelora

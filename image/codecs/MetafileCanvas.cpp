@@ -18,12 +18,18 @@ double ScaleOf(const QTransform& t, bool vertical) {
 
 Qt::BrushStyle HatchStyle(uint32_t hatch) {
     switch (hatch) {
-        case 0: return Qt::HorPattern;
-        case 1: return Qt::VerPattern;
-        case 2: return Qt::FDiagPattern;
-        case 3: return Qt::BDiagPattern;
-        case 4: return Qt::CrossPattern;
-        default: return Qt::DiagCrossPattern;
+        case 0:
+            return Qt::HorPattern;
+        case 1:
+            return Qt::VerPattern;
+        case 2:
+            return Qt::FDiagPattern;
+        case 3:
+            return Qt::BDiagPattern;
+        case 4:
+            return Qt::CrossPattern;
+        default:
+            return Qt::DiagCrossPattern;
     }
 }
 
@@ -46,7 +52,9 @@ MetafileCanvas::MetafileCanvas(QImage& target, const QTransform& outer, QSizeF p
     painter_.setRenderHint(QPainter::TextAntialiasing, true);
 }
 
-MetafileCanvas::~MetafileCanvas() { painter_.end(); }
+MetafileCanvas::~MetafileCanvas() {
+    painter_.end();
+}
 
 void MetafileCanvas::save() {
     if (saved_.size() < 4096) saved_.push_back(dc_);
@@ -64,11 +72,21 @@ QTransform MetafileCanvas::toDevice() const {
     double sx = 1, sy = 1;
     const double mm = 1.0;
     switch (dc_.mapMode) {
-        case kMmLoMetric: sx = 0.1 * mm; break;
-        case kMmHiMetric: sx = 0.01 * mm; break;
-        case kMmLoEnglish: sx = 0.254 * mm; break;
-        case kMmHiEnglish: sx = 0.0254 * mm; break;
-        case kMmTwips: sx = 25.4 / 1440 * mm; break;
+        case kMmLoMetric:
+            sx = 0.1 * mm;
+            break;
+        case kMmHiMetric:
+            sx = 0.01 * mm;
+            break;
+        case kMmLoEnglish:
+            sx = 0.254 * mm;
+            break;
+        case kMmHiEnglish:
+            sx = 0.0254 * mm;
+            break;
+        case kMmTwips:
+            sx = 25.4 / 1440 * mm;
+            break;
         case kMmIsotropic:
         case kMmAnisotropic: {
             const QSizeF w = dc_.windowExt, v = dc_.viewportExt;
@@ -81,7 +99,8 @@ QTransform MetafileCanvas::toDevice() const {
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
     if (dc_.mapMode >= kMmLoMetric && dc_.mapMode <= kMmTwips) {
         sy = -sx * pixelsPerMm_.height();
@@ -105,12 +124,23 @@ void MetafileCanvas::combineClip(const QPainterPath& device, int32_t mode) {
     whole.addRect(QRectF(target_.rect()));
     const QPainterPath current = dc_.clip.value_or(whole);
     switch (mode) {
-        case kRgnAnd: dc_.clip = current.intersected(device); break;
-        case kRgnOr: dc_.clip = current.united(device); break;
-        case kRgnXor: dc_.clip = current.united(device).subtracted(current.intersected(device)); break;
-        case kRgnDiff: dc_.clip = current.subtracted(device); break;
-        case kRgnCopy: dc_.clip = device; break;
-        default: return;
+        case kRgnAnd:
+            dc_.clip = current.intersected(device);
+            break;
+        case kRgnOr:
+            dc_.clip = current.united(device);
+            break;
+        case kRgnXor:
+            dc_.clip = current.united(device).subtracted(current.intersected(device));
+            break;
+        case kRgnDiff:
+            dc_.clip = current.subtracted(device);
+            break;
+        case kRgnCopy:
+            dc_.clip = device;
+            break;
+        default:
+            return;
     }
     applyClip();
 }
@@ -134,7 +164,8 @@ void MetafileCanvas::setClipToRegion(const std::vector<QRectF>& deviceRects, int
         return;
     }
     QPainterPath p;
-    for (const QRectF& r : deviceRects) p.addRect(outer_.mapRect(r));
+    for (const QRectF& r : deviceRects)
+        p.addRect(outer_.mapRect(r));
     combineClip(p, mode);
 }
 
@@ -156,15 +187,26 @@ void MetafileCanvas::paintStroke(const QPainterPath& device) {
     const double width = std::max(1.0, pen.width * ScaleOf(toDevice(), false));
     QPen qpen(pen.color, width);
     switch (pen.style & 0xF) {
-        case 1: qpen.setStyle(Qt::DashLine); break;
-        case 2: qpen.setStyle(Qt::DotLine); break;
-        case 3: qpen.setStyle(Qt::DashDotLine); break;
-        case 4: qpen.setStyle(Qt::DashDotDotLine); break;
-        default: break;
+        case 1:
+            qpen.setStyle(Qt::DashLine);
+            break;
+        case 2:
+            qpen.setStyle(Qt::DotLine);
+            break;
+        case 3:
+            qpen.setStyle(Qt::DashDotLine);
+            break;
+        case 4:
+            qpen.setStyle(Qt::DashDotDotLine);
+            break;
+        default:
+            break;
     }
     const uint32_t cap = pen.style & 0xF00, join = pen.style & 0xF000;
     qpen.setCapStyle(cap == 0x100 ? Qt::SquareCap : cap == 0x200 ? Qt::FlatCap : Qt::RoundCap);
-    qpen.setJoinStyle(join == 0x1000 ? Qt::BevelJoin : join == 0x2000 ? Qt::MiterJoin : Qt::RoundJoin);
+    qpen.setJoinStyle(join == 0x1000   ? Qt::BevelJoin
+                      : join == 0x2000 ? Qt::MiterJoin
+                                       : Qt::RoundJoin);
     // Lines run through pixel centres, as the device draws them.
     painter_.strokePath(device.translated(0.5, 0.5), qpen);
 }
@@ -195,12 +237,14 @@ void MetafileCanvas::lineTo(QPointF p) {
 void MetafileCanvas::polyline(const std::vector<QPointF>& points) {
     if (points.size() < 2) return;
     QPainterPath line(points[0]);
-    for (size_t i = 1; i < points.size(); ++i) line.lineTo(points[i]);
+    for (size_t i = 1; i < points.size(); ++i)
+        line.lineTo(points[i]);
     draw(line, false, true);
 }
 
 void MetafileCanvas::polylineTo(const std::vector<QPointF>& points) {
-    for (const QPointF& p : points) lineTo(p);
+    for (const QPointF& p : points)
+        lineTo(p);
 }
 
 void MetafileCanvas::polyBezier(const std::vector<QPointF>& points, bool fromCurrent) {
@@ -227,14 +271,16 @@ void MetafileCanvas::polygons(const std::vector<std::vector<QPointF>>& polygons)
     for (const auto& polygon : polygons) {
         if (polygon.empty()) continue;
         shape.moveTo(polygon[0]);
-        for (size_t i = 1; i < polygon.size(); ++i) shape.lineTo(polygon[i]);
+        for (size_t i = 1; i < polygon.size(); ++i)
+            shape.lineTo(polygon[i]);
         shape.closeSubpath();
     }
     draw(shape, true, true);
 }
 
 void MetafileCanvas::polyPolylines(const std::vector<std::vector<QPointF>>& lines) {
-    for (const auto& line : lines) polyline(line);
+    for (const auto& line : lines)
+        polyline(line);
 }
 
 void MetafileCanvas::rectangle(const QRectF& r) {
@@ -261,9 +307,11 @@ void MetafileCanvas::arc(ArcKind kind, const QRectF& boxIn, QPointF start, QPoin
     const double a0 = AngleAround(box, start);
     double sweep = AngleAround(box, end) - a0;
     if (dc_.clockwise) {
-        while (sweep >= 0) sweep -= 360;
+        while (sweep >= 0)
+            sweep -= 360;
     } else {
-        while (sweep <= 0) sweep += 360;
+        while (sweep <= 0)
+            sweep += 360;
     }
     QPainterPath shape;
     if (kind == ArcKind::kPie) {
@@ -307,7 +355,8 @@ QFont MetafileCanvas::makeFont(double& pixelHeight) const {
         // A positive height is the cell height: ascent plus descent.
         const QFontMetricsF metrics(font);
         const double cell = metrics.ascent() + metrics.descent();
-        if (cell > 0) font.setPixelSize(std::clamp(int(std::lround(height * height / cell)), 1, 4000));
+        if (cell > 0)
+            font.setPixelSize(std::clamp(int(std::lround(height * height / cell)), 1, 4000));
     }
     font.setWeight(QFont::Weight(std::clamp(lf.weight == 0 ? 400 : lf.weight, 1, 1000)));
     font.setItalic(lf.italic);
@@ -326,7 +375,11 @@ void MetafileCanvas::text(QPointF ref, const QString& text, const std::vector<do
                           uint32_t options, const std::optional<QRectF>& rect) {
     const QTransform t = toDevice();
     if (rect && (options & kEtoOpaque)) {
-        painter_.fillPath(t.map([&] { QPainterPath p; p.addRect(rect->normalized()); return p; }()),
+        painter_.fillPath(t.map([&] {
+            QPainterPath p;
+            p.addRect(rect->normalized());
+            return p;
+        }()),
                           dc_.backColor);
     }
     if (text.isEmpty()) return;
@@ -340,18 +393,23 @@ void MetafileCanvas::text(QPointF ref, const QString& text, const std::vector<do
     std::vector<double> advances(size_t(text.size()));
     double total = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        advances[size_t(i)] = size_t(i) < dx.size() ? dx[size_t(i)] * xScale
-                                                    : metrics.horizontalAdvance(text[i]);
+        advances[size_t(i)] =
+            size_t(i) < dx.size() ? dx[size_t(i)] * xScale : metrics.horizontalAdvance(text[i]);
         total += advances[size_t(i)];
     }
     double x = 0, y = 0;
     const uint32_t horizontal = dc_.textAlign & kTaCenter;
-    if (horizontal == kTaCenter) x = -total / 2;
-    else if (horizontal == kTaRight) x = -total;
+    if (horizontal == kTaCenter)
+        x = -total / 2;
+    else if (horizontal == kTaRight)
+        x = -total;
     const uint32_t vertical = dc_.textAlign & kTaBaseline;
-    if (vertical == kTaBaseline) y = 0;
-    else if (vertical == kTaBottom) y = -metrics.descent();
-    else y = metrics.ascent();
+    if (vertical == kTaBaseline)
+        y = 0;
+    else if (vertical == kTaBottom)
+        y = -metrics.descent();
+    else
+        y = metrics.ascent();
 
     painter_.save();
     if (rect && (options & kEtoClipped)) {
@@ -363,8 +421,9 @@ void MetafileCanvas::text(QPointF ref, const QString& text, const std::vector<do
     painter_.translate(origin);
     if (dc_.font.escapement != 0) painter_.rotate(-dc_.font.escapement / 10.0);
     if (dc_.backMode == 2 && !(rect && (options & kEtoOpaque))) {
-        painter_.fillRect(QRectF(x, y - metrics.ascent(), total, metrics.ascent() + metrics.descent()),
-                          dc_.backColor);
+        painter_.fillRect(
+            QRectF(x, y - metrics.ascent(), total, metrics.ascent() + metrics.descent()),
+            dc_.backColor);
     }
     painter_.setFont(font);
     painter_.setPen(dc_.textColor);
@@ -387,15 +446,20 @@ void MetafileCanvas::bitmap(const QRectF& dest, const QImage& src, const QRectF&
     device.addPolygon(area);
     device.closeSubpath();
     switch (rop) {
-        case 0x00000042: painter_.fillPath(device, Qt::black); return;  // BLACKNESS
-        case 0x00FF0062: painter_.fillPath(device, Qt::white); return;  // WHITENESS
-        case 0x00550009:                                                // DSTINVERT
+        case 0x00000042:
+            painter_.fillPath(device, Qt::black);
+            return;  // BLACKNESS
+        case 0x00FF0062:
+            painter_.fillPath(device, Qt::white);
+            return;       // WHITENESS
+        case 0x00550009:  // DSTINVERT
             painter_.save();
             painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
             painter_.fillPath(device, Qt::white);
             painter_.restore();
             return;
-        default: break;
+        default:
+            break;
     }
     if (src.isNull()) {
         if (rop == 0x005A0049) {  // PATINVERT
@@ -415,10 +479,17 @@ void MetafileCanvas::bitmap(const QRectF& dest, const QImage& src, const QRectF&
     QTransform place = QTransform(r.width(), 0, 0, r.height(), r.left(), r.top()) * toDevice();
     painter_.setTransform(place, false);
     switch (rop) {
-        case 0x008800C6: painter_.setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
-        case 0x00EE0086: painter_.setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
-        case 0x00660046: painter_.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
-        default: break;
+        case 0x008800C6:
+            painter_.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+            break;
+        case 0x00EE0086:
+            painter_.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+            break;
+        case 0x00660046:
+            painter_.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            break;
+        default:
+            break;
     }
     painter_.drawImage(QRectF(0, 0, 1, 1), src, srcRect);
     painter_.restore();
@@ -426,7 +497,8 @@ void MetafileCanvas::bitmap(const QRectF& dest, const QImage& src, const QRectF&
 
 void MetafileCanvas::fillRects(const std::vector<QRectF>& deviceRects, const LogBrush& brush) {
     QPainterPath p;
-    for (const QRectF& r : deviceRects) p.addRect(outer_.mapRect(r));
+    for (const QRectF& r : deviceRects)
+        p.addRect(outer_.mapRect(r));
     paintFill(p, brush);
 }
 

@@ -50,8 +50,14 @@ struct GdiObject {
 };
 
 enum MapMode : int32_t {
-    kMmText = 1, kMmLoMetric, kMmHiMetric, kMmLoEnglish, kMmHiEnglish, kMmTwips,
-    kMmIsotropic, kMmAnisotropic
+    kMmText = 1,
+    kMmLoMetric,
+    kMmHiMetric,
+    kMmLoEnglish,
+    kMmHiEnglish,
+    kMmTwips,
+    kMmIsotropic,
+    kMmAnisotropic
 };
 
 // Text alignment bits.
@@ -80,7 +86,7 @@ struct DcState {
 enum class ArcKind { kArc, kChord, kPie, kArcTo };
 
 class MetafileCanvas {
-public:
+  public:
     // `target` is the white picture; `outer` maps the player's device space
     // onto it; pixelsPerMm is the device's resolution for the metric modes.
     MetafileCanvas(QImage& target, const QTransform& outer, QSizeF pixelsPerMm);
@@ -97,7 +103,10 @@ public:
     void excludeClip(const QRectF& logical);
     void setClipToRegion(const std::vector<QRectF>& deviceRects, int32_t mode);
 
-    void moveTo(QPointF p) { dc_.position = p; if (inPath_) path_.moveTo(p); }
+    void moveTo(QPointF p) {
+        dc_.position = p;
+        if (inPath_) path_.moveTo(p);
+    }
     void lineTo(QPointF p);
     void polyline(const std::vector<QPointF>& points);
     void polylineTo(const std::vector<QPointF>& points);
@@ -117,17 +126,25 @@ public:
     void fillRects(const std::vector<QRectF>& deviceRects, const LogBrush& brush);
 
     // Path brackets (EMF).
-    void beginPath() { inPath_ = true; path_ = QPainterPath(); }
+    void beginPath() {
+        inPath_ = true;
+        path_ = QPainterPath();
+    }
     void endPath() { inPath_ = false; }
-    void abortPath() { inPath_ = false; path_ = QPainterPath(); }
-    void closeFigure() { if (inPath_) path_.closeSubpath(); }
+    void abortPath() {
+        inPath_ = false;
+        path_ = QPainterPath();
+    }
+    void closeFigure() {
+        if (inPath_) path_.closeSubpath();
+    }
     void strokePath();
     void fillPath();
     void strokeAndFillPath();
     void selectClipPath(int32_t mode);
     [[nodiscard]] bool inPath() const { return inPath_; }
 
-private:
+  private:
     void draw(const QPainterPath& logical, bool fill, bool stroke);
     void paintFill(const QPainterPath& device, const LogBrush& brush);
     void paintStroke(const QPainterPath& device);

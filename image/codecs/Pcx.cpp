@@ -66,7 +66,8 @@ int SetPalette(const std::vector<uint8_t>& file, const PcxHeader& h, ImageRecord
     if (depth == 8) {
         if (file.size() < kTrailingPaletteSize) return kFileError;
         const uint8_t* p = file.data() + file.size() - kTrailingPaletteSize;
-        for (int i = 0; i < 256; ++i) image.palette[i] = RGBQUAD{p[3 * i + 2], p[3 * i + 1], p[3 * i], 0};
+        for (int i = 0; i < 256; ++i)
+            image.palette[i] = RGBQUAD{p[3 * i + 2], p[3 * i + 1], p[3 * i], 0};
         return kOk;
     }
     if (h.version == 3) {
@@ -75,7 +76,8 @@ int SetPalette(const std::vector<uint8_t>& file, const PcxHeader& h, ImageRecord
             image.palette[0] = Quad(0x000000);
             image.palette[1] = Quad(0xFFFFFF);
         } else {
-            for (uint32_t i = 0; i < image.header.biClrUsed; ++i) image.palette[i] = Quad(kStandardPalette[i]);
+            for (uint32_t i = 0; i < image.header.biClrUsed; ++i)
+                image.palette[i] = Quad(kStandardPalette[i]);
         }
         return kOk;
     }
@@ -94,9 +96,12 @@ Layout LayoutOf(const PcxHeader& h) {
         switch (h.bitsPerPixel) {
             case 1:
             case 4:
-            case 8: return Layout::Copy;
-            case 2: return Layout::TwoBitPacked;
-            default: return Layout::Unsupported;
+            case 8:
+                return Layout::Copy;
+            case 2:
+                return Layout::TwoBitPacked;
+            default:
+                return Layout::Unsupported;
         }
     }
     if (h.bitsPerPixel == 1 && h.planes >= 2 && h.planes <= 4) return Layout::Planes1Bit;
@@ -158,13 +163,18 @@ int DecodePixels(const std::vector<uint8_t>& file, const PcxHeader& h, Layout la
         if (!DecodePcxLine(data, compressed, &pos, line.data(), lineBytes)) return kFileError;
         uint8_t* row = image.bits + size_t(height - y) * size_t(stride);
         switch (layout) {
-            case Layout::Copy: std::memcpy(row, line.data(), std::min(lineBytes, size_t(stride))); break;
+            case Layout::Copy:
+                std::memcpy(row, line.data(), std::min(lineBytes, size_t(stride)));
+                break;
             case Layout::TwoBitPacked: {
                 const size_t n = std::min(lineBytes, size_t(stride));
-                for (size_t i = 0; i < n; ++i) row[i] = SwapTwoBitOrder(line[i]);
+                for (size_t i = 0; i < n; ++i)
+                    row[i] = SwapTwoBitOrder(line[i]);
                 break;
             }
-            case Layout::Planes1Bit: ConvertBitPlanes(line.data(), bytesPerLine, h.planes, width, row); break;
+            case Layout::Planes1Bit:
+                ConvertBitPlanes(line.data(), bytesPerLine, h.planes, width, row);
+                break;
             case Layout::Planes24:
                 for (int32_t x = 0; x < width; ++x) {
                     row[3 * size_t(x)] = line[2 * bytesPerLine + size_t(x)];
@@ -172,7 +182,8 @@ int DecodePixels(const std::vector<uint8_t>& file, const PcxHeader& h, Layout la
                     row[3 * size_t(x) + 2] = line[size_t(x)];
                 }
                 break;
-            case Layout::Unsupported: return kDamaged;
+            case Layout::Unsupported:
+                return kDamaged;
         }
     }
     image.state = Complete;
@@ -184,8 +195,9 @@ int LoadPcxFile(const char* path, ImageRecord& image) {
     if (const int rc = ReadWholeFile(path, file); rc != kOk) return rc;
     if (file.size() < kHeaderSize) return kFileError;
     const uint8_t* p = file.data();
-    const PcxHeader h{p[1],       p[3],          LoadLE16(p + 4),  LoadLE16(p + 6), LoadLE16(p + 8),
-                      LoadLE16(p + 10), p + 16, p[65], LoadLE16(p + 66), LoadLE16(p + 68)};
+    const PcxHeader h{
+        p[1],   p[3],  LoadLE16(p + 4),  LoadLE16(p + 6), LoadLE16(p + 8), LoadLE16(p + 10),
+        p + 16, p[65], LoadLE16(p + 66), LoadLE16(p + 68)};
     if (p[0] != kManufacturer || h.xmax <= h.xmin || h.ymax <= h.ymin) return kWrongFormat;
 
     const int depth = h.planes * h.bitsPerPixel;
@@ -256,7 +268,8 @@ size_t EncodePcxLine(const uint8_t* line, size_t size, uint8_t* out) {
     while (i < size) {
         const uint8_t v = line[i];
         size_t run = 1;
-        while (run < 63 && i + run < size && line[i + run] == v) ++run;
+        while (run < 63 && i + run < size && line[i + run] == v)
+            ++run;
         if (run >= 2 || v > 0xBF) {
             out[written++] = uint8_t(0xC0 + run);
             out[written++] = v;
@@ -315,7 +328,9 @@ int SavePcx(const char* path, const ImageRecord& image, const int32_t* /*options
         const uint8_t* row = image.bits + size_t(height - 1 - i) * size_t(stride);
         switch (depth) {
             case 1:
-            case 8: std::memcpy(line.data(), row, bytesPerLine); break;
+            case 8:
+                std::memcpy(line.data(), row, bytesPerLine);
+                break;
             case 4:
                 std::fill(line.begin(), line.end(), 0);
                 SplitNibbles(row, width, bytesPerLine, line.data());

@@ -25,11 +25,14 @@ constexpr double kSrgbFileGamma = 0.45455;
 constexpr png_byte kChunksUsed[] = "gAMA\0sRGB";
 
 // libpng reports every error here; the message is not shown to anyone.
-[[noreturn]] void JumpBack(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void JumpBack(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 
 void ReadFromStream(png_structp png, png_bytep data, size_t length) {
     auto* file = static_cast<std::FILE*>(png_get_io_ptr(png));
-    if (length > 0 && std::fread(data, length, 1, file) == 0) png_error(png, "reading png image error");
+    if (length > 0 && std::fread(data, length, 1, file) == 0)
+        png_error(png, "reading png image error");
 }
 
 void WriteToFile(png_structp png, png_bytep data, size_t length) {
@@ -44,10 +47,14 @@ void FlushLater(png_structp) {}
 uint8_t GreyLevel(int depth, unsigned i) {
     static constexpr uint8_t kTwoBit[4] = {0x00, 0x3F, 0x7F, 0xFF};
     switch (depth) {
-        case 1: return i == 0 ? 0x00 : 0xFF;
-        case 2: return kTwoBit[i & 3];
-        case 4: return i == 0 ? 0x00 : i >= 15 ? 0xFF : uint8_t(0x0F + 0x10 * i);
-        default: return uint8_t(i);
+        case 1:
+            return i == 0 ? 0x00 : 0xFF;
+        case 2:
+            return kTwoBit[i & 3];
+        case 4:
+            return i == 0 ? 0x00 : i >= 15 ? 0xFF : uint8_t(0x0F + 0x10 * i);
+        default:
+            return uint8_t(i);
     }
 }
 
@@ -74,8 +81,8 @@ double FileGamma(png_structp png, png_infop info) {
 int ReadHeader(png_structp png, png_infop info, ImageRecord& image) {
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colourType = 0, interlace = 0, compressionMethod = 0, filter = 0;
-    png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, &interlace,
-                 &compressionMethod, &filter);
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, &interlace, &compressionMethod,
+                 &filter);
     const bool palette = colourType == PNG_COLOR_TYPE_PALETTE;
     const bool colour = (colourType & PNG_COLOR_MASK_COLOR) != 0;
     const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0;
@@ -149,7 +156,8 @@ int DecodePng(std::FILE* file, ImageRecord& image) {
         return kFileError;
     }
     png_set_read_fn(png, file, ReadFromStream);
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);  // all but the critical ones and tRNS
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr,
+                                -1);  // all but the critical ones and tRNS
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kChunksUsed, 2);
     png_read_info(png, info);
     int result = ReadHeader(png, info, image);
@@ -205,13 +213,17 @@ SaveLayout SaveLayoutOf(const ImageRecord& image) {
         case 1:
         case 2:
         case 4:
-        case 8: return SaveLayout::Indexed;
-        case 24: return SaveLayout::Bgr;
+        case 8:
+            return SaveLayout::Indexed;
+        case 24:
+            return SaveLayout::Bgr;
         case 32:
             if (!HasStandardMasks(image)) return SaveLayout::Converted;
             return image.alphaMask != 0 ? SaveLayout::Bgra : SaveLayout::Bgrx;
-        case 16: return SaveLayout::Converted;
-        default: return SaveLayout::Unwritable;
+        case 16:
+            return SaveLayout::Converted;
+        default:
+            return SaveLayout::Unwritable;
     }
 }
 
@@ -227,9 +239,11 @@ uint8_t Channel(uint32_t pixel, uint32_t mask) {
 void ConvertRow(const ImageRecord& image, const uint8_t* row, uint8_t* out, bool withAlpha) {
     const int depth = image.header.biBitCount;
     uint32_t red = image.redMask, green = image.greenMask, blue = image.blueMask, unused = 0;
-    if (red == 0 && green == 0 && blue == 0) SetMasksByDepth(depth, false, &red, &green, &blue, &unused);
+    if (red == 0 && green == 0 && blue == 0)
+        SetMasksByDepth(depth, false, &red, &green, &blue, &unused);
     for (int32_t x = 0; x < image.header.biWidth; ++x) {
-        const uint32_t pixel = depth == 16 ? LoadLE16(row + 2 * size_t(x)) : LoadLE32(row + 4 * size_t(x));
+        const uint32_t pixel =
+            depth == 16 ? LoadLE16(row + 2 * size_t(x)) : LoadLE32(row + 4 * size_t(x));
         *out++ = Channel(pixel, blue);
         *out++ = Channel(pixel, green);
         *out++ = Channel(pixel, red);
@@ -244,7 +258,8 @@ uint8_t SwapTwoBitPixels(uint8_t b) {
 
 // Everything that talks to libpng while writing. rowBuffer holds one
 // converted row when the layout needs one.
-int EncodePng(SafeOutputFile& out, const ImageRecord& image, SaveLayout layout, uint8_t* rowBuffer) {
+int EncodePng(SafeOutputFile& out, const ImageRecord& image, SaveLayout layout,
+              uint8_t* rowBuffer) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpBack, nullptr);
     if (png == nullptr) return kNoMemory;
     png_infop info = png_create_info_struct(png);
@@ -262,8 +277,9 @@ int EncodePng(SafeOutputFile& out, const ImageRecord& image, SaveLayout layout, 
     const int depth = image.header.biBitCount;
     const bool alpha = image.alphaMask != 0;
     if (layout == SaveLayout::Indexed) {
-        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, PNG_COLOR_TYPE_PALETTE,
-                     PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth,
+                     PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
         // A count of 0 (or more than the depth can index) means every entry.
         const uint32_t most = 1u << depth;
         const uint32_t used = image.header.biClrUsed;
@@ -294,7 +310,8 @@ int EncodePng(SafeOutputFile& out, const ImageRecord& image, SaveLayout layout, 
             } else if (depth == 2) {
                 // libpng picks the pixels of each pass before its own packing
                 // transforms run, so the row must already be in PNG order.
-                for (size_t i = 0; i < stride; ++i) rowBuffer[i] = SwapTwoBitPixels(row[i]);
+                for (size_t i = 0; i < stride; ++i)
+                    rowBuffer[i] = SwapTwoBitPixels(row[i]);
                 row = rowBuffer;
             }
             png_write_row(png, row);
@@ -321,7 +338,8 @@ int SavePng(const char* path, const ImageRecord& image, const int32_t* /*options
     const SaveLayout layout = SaveLayoutOf(image);
     if (layout == SaveLayout::Unwritable) return kOtherFailure;
     if (image.bits == nullptr || image.state != Complete || image.header.biWidth <= 0 ||
-        image.header.biHeight <= 0 || RowStride(image.header.biWidth, image.header.biBitCount) <= 0) {
+        image.header.biHeight <= 0 ||
+        RowStride(image.header.biWidth, image.header.biBitCount) <= 0) {
         return kRefused;
     }
     std::vector<uint8_t> rowBuffer;

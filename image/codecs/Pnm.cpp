@@ -17,8 +17,9 @@ enum PnmKind { kBitmap = 1, kGreymap = 2, kPixmap = 3 };
 constexpr uint32_t kLargestNumber = 0x7FFFFFFF;
 
 class TextCursor {
-public:
-    TextCursor(const uint8_t* data, size_t size, size_t pos) : data_(data), size_(size), pos_(pos) {}
+  public:
+    TextCursor(const uint8_t* data, size_t size, size_t pos)
+        : data_(data), size_(size), pos_(pos) {}
 
     [[nodiscard]] bool atEnd() const { return pos_ >= size_; }
     [[nodiscard]] size_t position() const { return pos_; }
@@ -28,7 +29,8 @@ public:
         while (pos_ < size_) {
             const int c = data_[pos_];
             if (c == '#') {
-                while (pos_ < size_ && data_[pos_] != '\r' && data_[pos_] != '\n') ++pos_;
+                while (pos_ < size_ && data_[pos_] != '\r' && data_[pos_] != '\n')
+                    ++pos_;
             } else if (std::isspace(c)) {
                 ++pos_;
             } else {
@@ -62,11 +64,12 @@ public:
 
     // The next character that is not white space (comments are not skipped).
     int nonBlank() {
-        while (pos_ < size_ && std::isspace(data_[pos_])) ++pos_;
+        while (pos_ < size_ && std::isspace(data_[pos_]))
+            ++pos_;
         return pos_ < size_ ? data_[pos_++] : EOF;
     }
 
-private:
+  private:
     const uint8_t* data_;
     size_t size_;
     size_t pos_;
@@ -88,9 +91,12 @@ int ReadPlainRow(TextCursor& text, int kind, uint32_t maxValue, uint32_t scale, 
         for (int s = 0; s < samples; ++s) {
             uint32_t v = 0;
             switch (text.number(&v, true)) {
-                case TextCursor::Number::End: return kFileError;
-                case TextCursor::Number::Invalid: return kDamaged;
-                case TextCursor::Number::Ok: break;
+                case TextCursor::Number::End:
+                    return kFileError;
+                case TextCursor::Number::Invalid:
+                    return kDamaged;
+                case TextCursor::Number::Ok:
+                    break;
             }
             if (v > maxValue) return kDamaged;
             // Pixmap samples come red first; the record holds blue first.
@@ -111,7 +117,8 @@ int ReadRawRow(const std::vector<uint8_t>& file, size_t& pos, int kind, uint32_t
     if (kind == kBitmap) {
         std::memcpy(row, source, bytes);
     } else if (kind == kGreymap) {
-        for (size_t i = 0; i < bytes; ++i) row[i] = uint8_t(source[i] * scale);
+        for (size_t i = 0; i < bytes; ++i)
+            row[i] = uint8_t(source[i] * scale);
     } else {
         for (size_t i = 0; i < bytes; i += 3) {
             row[i] = uint8_t(source[i + 2] * scale);
@@ -158,7 +165,8 @@ int LoadPnmFile(const char* path, ImageRecord& image) {
         image.palette[1] = RGBQUAD{0, 0, 0, 0};
     } else if (kind == kGreymap) {
         image.header.biClrUsed = 256;
-        for (int i = 0; i < 256; ++i) image.palette[i] = RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+        for (int i = 0; i < 256; ++i)
+            image.palette[i] = RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
     } else {
         image.header.biClrUsed = 0;
     }
@@ -181,10 +189,12 @@ int LoadPnmFile(const char* path, ImageRecord& image) {
 }
 
 // Grey level of a palette colour, as the plain greymap and the bitmap use it.
-uint32_t Luminance(const RGBQUAD& c) { return (3u * c.rgbRed + 6u * c.rgbGreen + c.rgbBlue) / 10; }
+uint32_t Luminance(const RGBQUAD& c) {
+    return (3u * c.rgbRed + 6u * c.rgbGreen + c.rgbBlue) / 10;
+}
 
 class PlainWriter {
-public:
+  public:
     PlainWriter(std::string& text, int lineLength) : text_(text), lineLength_(lineLength) {}
     void put(uint32_t value) {
         char number[16];
@@ -194,7 +204,7 @@ public:
         if (count_ == lineLength_) count_ = 0;
     }
 
-private:
+  private:
     std::string& text_;
     int lineLength_;
     int count_ = 0;
@@ -227,7 +237,8 @@ int SavePnm(const char* path, const ImageRecord& image, const int32_t* options) 
     const bool darkZero = Luminance(image.palette[0]) < 128;
     const bool darkOne = Luminance(image.palette[1]) < 128;
     uint8_t grey[256];
-    for (int i = 0; i < 256; ++i) grey[i] = uint8_t(Luminance(image.palette[i]));
+    for (int i = 0; i < 256; ++i)
+        grey[i] = uint8_t(Luminance(image.palette[i]));
 
     SafeOutputFile out;
     if (!out.open(path)) return kFileError;
@@ -235,20 +246,25 @@ int SavePnm(const char* path, const ImageRecord& image, const int32_t* options) 
     const int32_t stride = RowStride(width, depth);
     std::string text;
     PlainWriter writer(text, kind == kBitmap ? 32 : kind == kGreymap ? 16 : 15);
-    std::vector<uint8_t> raw(depth == 1 ? (size_t(width) + 7) / 8 : size_t(width) * size_t(depth / 8));
+    std::vector<uint8_t> raw(depth == 1 ? (size_t(width) + 7) / 8
+                                        : size_t(width) * size_t(depth / 8));
     for (int32_t y = height - 1; ok && y >= 0; --y) {
         const uint8_t* row = image.bits + size_t(y) * size_t(stride);
         text.clear();
         if (kind == kBitmap) {
-            for (size_t i = 0; i < raw.size(); ++i) raw[i] = uint8_t((darkOne ? row[i] : 0) | (darkZero ? ~row[i] : 0));
+            for (size_t i = 0; i < raw.size(); ++i)
+                raw[i] = uint8_t((darkOne ? row[i] : 0) | (darkZero ? ~row[i] : 0));
             if (width % 8 != 0) raw.back() &= uint8_t(0xFF00 >> (width % 8));
             if (plain) {
-                for (int32_t x = 0; x < width; ++x) writer.put((raw[size_t(x) / 8] >> (7 - x % 8)) & 1u);
+                for (int32_t x = 0; x < width; ++x)
+                    writer.put((raw[size_t(x) / 8] >> (7 - x % 8)) & 1u);
             }
         } else if (kind == kGreymap) {
-            for (int32_t x = 0; x < width; ++x) raw[size_t(x)] = grey[row[x]];
+            for (int32_t x = 0; x < width; ++x)
+                raw[size_t(x)] = grey[row[x]];
             if (plain) {
-                for (int32_t x = 0; x < width; ++x) writer.put(raw[size_t(x)]);
+                for (int32_t x = 0; x < width; ++x)
+                    writer.put(raw[size_t(x)]);
             }
         } else {
             for (size_t i = 0; i < raw.size(); i += 3) {
@@ -257,7 +273,8 @@ int SavePnm(const char* path, const ImageRecord& image, const int32_t* options) 
                 raw[i + 2] = row[i];
             }
             if (plain) {
-                for (uint8_t v : raw) writer.put(v);
+                for (uint8_t v : raw)
+                    writer.put(v);
             }
         }
         ok = plain ? out.write(text.data(), text.size()) : out.write(raw.data(), raw.size());

@@ -36,24 +36,38 @@ struct TgaHeader {
 };
 
 TgaHeader ParseHeader(const uint8_t* p) {
-    return TgaHeader{p[0],          p[1],           p[2],  LoadLE16(p + 3), LoadLE16(p + 5), p[7],
-                     LoadLE16(p + 12), LoadLE16(p + 14), p[16], p[17]};
+    return TgaHeader{p[0],
+                     p[1],
+                     p[2],
+                     LoadLE16(p + 3),
+                     LoadLE16(p + 5),
+                     p[7],
+                     LoadLE16(p + 12),
+                     LoadLE16(p + 14),
+                     p[16],
+                     p[17]};
 }
 
 int32_t CompressionOf(const TgaHeader& h) {
     if (!h.runLength()) return kCompressionNone;
     switch (h.depth) {
-        case 8: return kCompressionRle8;
+        case 8:
+            return kCompressionRle8;
         case 15:
-        case 16: return kCompressionTgaRle16;
-        case 24: return kCompressionTgaRle24;
-        default: return kCompressionTgaRle32;
+        case 16:
+            return kCompressionTgaRle16;
+        case 24:
+            return kCompressionTgaRle24;
+        default:
+            return kCompressionTgaRle32;
     }
 }
 
 // A grey file of 16 bits holds grey and an attribute byte per pixel; it is
 // kept as an 8-bit grey record (the 5-5-5 masks would turn it into colour).
-bool IsGreyWithAttribute(const TgaHeader& h) { return h.grey() && h.depth == 16; }
+bool IsGreyWithAttribute(const TgaHeader& h) {
+    return h.grey() && h.depth == 16;
+}
 
 int ReadColourMap(const std::vector<uint8_t>& file, const TgaHeader& h, ImageRecord& image) {
     const int entryBytes = (h.mapEntryBits + 7) / 8;
@@ -94,7 +108,8 @@ size_t DecodeRunLengthRow(const uint8_t* data, size_t size, int bpp, uint8_t* ro
         if (n * size_t(bpp) > rowBytes - out) return 0;
         if (h & 0x80) {
             if (size - in < size_t(bpp)) return 0;
-            for (size_t i = 0; i < n; ++i) std::memcpy(row + out + i * bpp, data + in, size_t(bpp));
+            for (size_t i = 0; i < n; ++i)
+                std::memcpy(row + out + i * bpp, data + in, size_t(bpp));
             in += size_t(bpp);
         } else {
             const size_t bytes = n * size_t(bpp);
@@ -117,7 +132,8 @@ void StoreRow(const uint8_t* source, uint8_t* target, int32_t width, int bpp, bo
         }
     } else if (mirrored) {
         for (int32_t x = 0; x < width; ++x) {
-            std::memcpy(target + size_t(width - 1 - x) * bpp, source + size_t(x) * bpp, size_t(bpp));
+            std::memcpy(target + size_t(width - 1 - x) * bpp, source + size_t(x) * bpp,
+                        size_t(bpp));
         }
     } else {
         std::memcpy(target, source, size_t(width) * bpp);
@@ -181,8 +197,10 @@ int LoadTgaFile(const char* path, ImageRecord& image) {
             break;
         case 9:
         case 10:
-        case 11: break;
-        default: return kWrongFormat;
+        case 11:
+            break;
+        default:
+            return kWrongFormat;
     }
     if (h.depth != 8 && h.depth != 15 && h.depth != 16 && h.depth != 24 && h.depth != 32) {
         return kDamaged;
@@ -204,7 +222,8 @@ int LoadTgaFile(const char* path, ImageRecord& image) {
     if (image.header.biBitCount == 8) {
         image.header.biClrUsed = 256;
         if (h.grey()) {
-            for (int i = 0; i < 256; ++i) image.palette[i] = RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+            for (int i = 0; i < 256; ++i)
+                image.palette[i] = RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
         } else if (const int rc = ReadColourMap(file, h, image); rc != kOk) {
             return rc;
         }

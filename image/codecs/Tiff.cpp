@@ -22,10 +22,12 @@ namespace {
 
 // libtiff reports problems through handlers; the codec reports them only as
 // result codes, so every message is swallowed.
-int SwallowMessage(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int SwallowMessage(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
 
 class OpenOptions {
-public:
+  public:
     OpenOptions() {
         // Messages from places that have no handle yet go to the process-wide handlers.
         static const bool silenced = [] {
@@ -39,7 +41,8 @@ public:
         TIFFOpenOptionsSetErrorHandlerExtR(options_, SwallowMessage, nullptr);
         TIFFOpenOptionsSetWarningHandlerExtR(options_, SwallowMessage, nullptr);
         // No single buffer of the library may be larger than a picture we would hold.
-        const size_t limit = std::min<size_t>(PixelMemoryLimit(), std::numeric_limits<tmsize_t>::max());
+        const size_t limit =
+            std::min<size_t>(PixelMemoryLimit(), std::numeric_limits<tmsize_t>::max());
         TIFFOpenOptionsSetMaxSingleMemAlloc(options_, tmsize_t(limit));
     }
     ~OpenOptions() {
@@ -49,7 +52,7 @@ public:
     OpenOptions& operator=(const OpenOptions&) = delete;
     [[nodiscard]] TIFFOpenOptions* get() const { return options_; }
 
-private:
+  private:
     TIFFOpenOptions* options_ = nullptr;
 };
 
@@ -60,30 +63,54 @@ using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
 int32_t CompressionCodeOf(uint16_t compression) {
     switch (compression) {
-        case COMPRESSION_NONE: return 15;
-        case COMPRESSION_CCITTRLE: return 16;
-        case COMPRESSION_CCITTFAX3: return 17;
-        case COMPRESSION_CCITTFAX4: return 18;
-        case COMPRESSION_LZW: return 19;
-        case COMPRESSION_OJPEG: return 20;
-        case COMPRESSION_JPEG: return 21;
-        case COMPRESSION_NEXT: return 22;
-        case COMPRESSION_CCITTRLEW: return 23;
-        case COMPRESSION_PACKBITS: return 24;
-        case COMPRESSION_THUNDERSCAN: return 25;
-        case COMPRESSION_IT8CTPAD: return 26;
-        case COMPRESSION_IT8LW: return 27;
-        case COMPRESSION_IT8MP: return 28;
-        case COMPRESSION_IT8BL: return 29;
-        case COMPRESSION_PIXARFILM: return 30;
-        case COMPRESSION_PIXARLOG: return 31;
-        case COMPRESSION_DEFLATE: return 32;
-        case COMPRESSION_ADOBE_DEFLATE: return 33;
-        case COMPRESSION_DCS: return 34;
-        case COMPRESSION_JBIG: return 35;
-        case COMPRESSION_SGILOG: return 36;
-        case COMPRESSION_SGILOG24: return 37;
-        default: return kCompressionUnknown;
+        case COMPRESSION_NONE:
+            return 15;
+        case COMPRESSION_CCITTRLE:
+            return 16;
+        case COMPRESSION_CCITTFAX3:
+            return 17;
+        case COMPRESSION_CCITTFAX4:
+            return 18;
+        case COMPRESSION_LZW:
+            return 19;
+        case COMPRESSION_OJPEG:
+            return 20;
+        case COMPRESSION_JPEG:
+            return 21;
+        case COMPRESSION_NEXT:
+            return 22;
+        case COMPRESSION_CCITTRLEW:
+            return 23;
+        case COMPRESSION_PACKBITS:
+            return 24;
+        case COMPRESSION_THUNDERSCAN:
+            return 25;
+        case COMPRESSION_IT8CTPAD:
+            return 26;
+        case COMPRESSION_IT8LW:
+            return 27;
+        case COMPRESSION_IT8MP:
+            return 28;
+        case COMPRESSION_IT8BL:
+            return 29;
+        case COMPRESSION_PIXARFILM:
+            return 30;
+        case COMPRESSION_PIXARLOG:
+            return 31;
+        case COMPRESSION_DEFLATE:
+            return 32;
+        case COMPRESSION_ADOBE_DEFLATE:
+            return 33;
+        case COMPRESSION_DCS:
+            return 34;
+        case COMPRESSION_JBIG:
+            return 35;
+        case COMPRESSION_SGILOG:
+            return 36;
+        case COMPRESSION_SGILOG24:
+            return 37;
+        default:
+            return kCompressionUnknown;
     }
 }
 
@@ -92,23 +119,36 @@ int32_t CompressionCodeOf(uint16_t compression) {
 // not applied.
 int BottomUpOf(uint16_t orientation) {
     switch (orientation) {
-        case 1: case 2: case 5: case 6: return 1;
-        case 3: case 4: case 7: case 8: return 0;
-        default: return -1;
+        case 1:
+        case 2:
+        case 5:
+        case 6:
+            return 1;
+        case 3:
+        case 4:
+        case 7:
+        case 8:
+            return 0;
+        default:
+            return -1;
     }
 }
 
 int ResultOf(RasterCode code) {
     switch (code) {
-        case kRasterOk: return kOk;
+        case kRasterOk:
+            return kOk;
         case kRasterReadFailed:
-        case kRasterException: return kFileError;
-        case kRasterNoMemory: return kNoMemory;
+        case kRasterException:
+            return kFileError;
+        case kRasterNoMemory:
+            return kNoMemory;
         case kRasterBadDepth:
         case kRasterBadPhotometric:
         case kRasterBadLayout:
         case kRasterNoColorMap:
-        case kRasterNoPutRoutine: return kDamaged;
+        case kRasterNoPutRoutine:
+            return kDamaged;
     }
     return kOtherFailure;
 }
@@ -153,15 +193,16 @@ int DecodePage(TIFF* tif, const TiffPageInfo& info, PageTarget target) {
     if (const RasterCode code = reader.get(target.bits, target.bottomUp == 1); code != kRasterOk) {
         return ResultOf(code);
     }
-    header.biSizeImage = uint32_t(RowStride(header.biWidth, header.biBitCount)) * uint32_t(header.biHeight);
+    header.biSizeImage =
+        uint32_t(RowStride(header.biWidth, header.biBitCount)) * uint32_t(header.biHeight);
     return kOk;
 }
 
 int ReadFrames(TIFF* tif, ImageRecord& image) {
     // Every page stays in memory, and small directories can all point at
     // the same data: the pages together get the limit of one picture.
-    size_t total = PixelBufferSize(image.header.biWidth, image.header.biHeight,
-                                   image.header.biBitCount);
+    size_t total =
+        PixelBufferSize(image.header.biWidth, image.header.biHeight, image.header.biBitCount);
     FrameRecord* previous = nullptr;
     for (int32_t index = 1; index < image.imageCount; ++index) {
         FrameRecord* frame = NewFrame();
@@ -217,7 +258,9 @@ struct MemoryStream {
     uint64_t position = 0;
 };
 
-MemoryStream& StreamOf(thandle_t handle) { return *static_cast<MemoryStream*>(handle); }
+MemoryStream& StreamOf(thandle_t handle) {
+    return *static_cast<MemoryStream*>(handle);
+}
 
 tmsize_t StreamRead(thandle_t handle, void* buffer, tmsize_t size) {
     MemoryStream& stream = StreamOf(handle);
@@ -254,9 +297,15 @@ toff_t StreamSeek(thandle_t handle, toff_t offset, int whence) {
     return stream.position;
 }
 
-int StreamClose(thandle_t) { return 0; }
-toff_t StreamSize(thandle_t handle) { return StreamOf(handle).bytes.size(); }
-int StreamMap(thandle_t, void**, toff_t*) { return 0; }
+int StreamClose(thandle_t) {
+    return 0;
+}
+toff_t StreamSize(thandle_t handle) {
+    return StreamOf(handle).bytes.size();
+}
+int StreamMap(thandle_t, void**, toff_t*) {
+    return 0;
+}
 void StreamUnmap(thandle_t, void*, toff_t) {}
 
 bool WriteTags(TIFF* tif, const ImageRecord& image, uint16_t compression) {
@@ -288,7 +337,8 @@ bool WriteTags(TIFF* tif, const ImageRecord& image, uint16_t compression) {
         ok = ok && TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 75) == 1 &&
              TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) == 1;
     }
-    return ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, uint32_t(-1))) == 1;
+    return ok &&
+           TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, uint32_t(-1))) == 1;
 }
 
 // Rows go out top row first, 24-bit pixels as red, green, blue.
@@ -302,7 +352,8 @@ int WriteRows(TIFF* tif, const ImageRecord& image) {
         const uint8_t* source = image.bits + size_t(header.biHeight - 1 - i) * size_t(stride);
         std::memcpy(row.data(), source, size_t(stride));
         if (header.biBitCount == 24) {
-            for (size_t x = 0; x < size_t(header.biWidth); ++x) std::swap(row[3 * x], row[3 * x + 2]);
+            for (size_t x = 0; x < size_t(header.biWidth); ++x)
+                std::swap(row[3 * x], row[3 * x + 2]);
         }
         if (TIFFWriteScanline(tif, row.data(), uint32_t(i), 0) < 0) return kFileError;
     }

@@ -52,7 +52,8 @@ void Put2Bit(const TiffRasterReader& reader, const Block& block) {
     for (uint32_t row = 0; row < block.h; ++row) {
         const uint8_t* src = block.planes[0] + row * block.srcStride;
         uint8_t* dst = RowAt(reader, block.y + row) + offset;
-        for (size_t i = 0; i < bytes; ++i) dst[i] = kReversedPairs[src[i]];
+        for (size_t i = 0; i < bytes; ++i)
+            dst[i] = kReversedPairs[src[i]];
     }
 }
 
@@ -160,9 +161,9 @@ RasterCode ReadPageInfo(TIFF* tif, TiffPageInfo& info) {
     // a file without the tag, and four RGB samples without it mean alpha.
     if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes) != 1) extraCount = 0;
     info.extraCount = extraCount;
-    info.extraIsAlpha = extraCount == 1 && extraTypes != nullptr &&
-                        (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA ||
-                         extraTypes[0] == EXTRASAMPLE_UNASSALPHA);
+    info.extraIsAlpha =
+        extraCount == 1 && extraTypes != nullptr &&
+        (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &info.planar);
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &info.compression);
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &info.orientation);
@@ -174,8 +175,8 @@ RasterCode ReadPageInfo(TIFF* tif, TiffPageInfo& info) {
     const int channels = info.samplesPerPixel - info.extraCount;
     if (!info.hasPhotometric) {
         if (channels == 1) {
-            info.photometric = IsCcitt(info.compression) ? PHOTOMETRIC_MINISWHITE
-                                                          : PHOTOMETRIC_MINISBLACK;
+            info.photometric =
+                IsCcitt(info.compression) ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK;
         } else if (channels == 3) {
             info.photometric = PHOTOMETRIC_RGB;
         } else {
@@ -202,11 +203,13 @@ RasterCode ReadPageInfo(TIFF* tif, TiffPageInfo& info) {
         case PHOTOMETRIC_YCBCR:
             if (info.planar != PLANARCONFIG_CONTIG) return kRasterBadLayout;
             break;
-        default: return kRasterBadPhotometric;
+        default:
+            return kRasterBadPhotometric;
     }
 
     if (info.extraIsAlpha) {
-        info.alpha = extraTypes[0] == EXTRASAMPLE_ASSOCALPHA ? kAssociatedAlpha : kUnassociatedAlpha;
+        info.alpha =
+            extraTypes[0] == EXTRASAMPLE_ASSOCALPHA ? kAssociatedAlpha : kUnassociatedAlpha;
     } else if (info.extraCount == 0 && info.samplesPerPixel == 4 &&
                info.photometric == PHOTOMETRIC_RGB) {
         info.alpha = kAssociatedAlpha;
@@ -277,7 +280,8 @@ RasterCode TiffRasterReader::begin(BITMAPINFOHEADER& header, RGBQUAD* palette) {
                 (void)TIFFSetField(tif_, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
             }
             break;
-        case PHOTOMETRIC_SEPARATED: break;  // ink set and samples checked with the page
+        case PHOTOMETRIC_SEPARATED:
+            break;  // ink set and samples checked with the page
         case PHOTOMETRIC_YCBCR:
             // libjpeg converts JPEG data to RGB itself; old-style JPEG comes as
             // sampling blocks, like uncompressed YCbCr.
@@ -286,7 +290,8 @@ RasterCode TiffRasterReader::begin(BITMAPINFOHEADER& header, RGBQUAD* palette) {
                 info_.photometric = PHOTOMETRIC_RGB;
             }
             break;
-        default: return kRasterBadPhotometric;
+        default:
+            return kRasterBadPhotometric;
     }
     depth_ = header.biBitCount;
     return choosePutRoutine(depth_);
@@ -334,7 +339,8 @@ RasterCode TiffRasterReader::choosePutRoutine(int32_t depth) {
             put_ = PutYCbCr;
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return put_ != nullptr ? kRasterOk : kRasterNoPutRoutine;
 }
@@ -354,8 +360,8 @@ RasterCode TiffRasterReader::initYCbCr() {
     if (!finite || luma[1] == 0.0f) return kRasterBadLayout;
     // The tables follow the structure in the same block, as the library lays them out.
     const size_t head = (sizeof(TIFFYCbCrToRGB) + sizeof(long) - 1) / sizeof(long) * sizeof(long);
-    const size_t size = head + 4 * 256 * sizeof(TIFFRGBValue) + 2 * 256 * sizeof(int) +
-                        3 * 256 * sizeof(int32_t);
+    const size_t size =
+        head + 4 * 256 * sizeof(TIFFRGBValue) + 2 * 256 * sizeof(int) + 3 * 256 * sizeof(int32_t);
     ycbcr_ = static_cast<TIFFYCbCrToRGB*>(_TIFFmalloc(tmsize_t(size)));
     if (ycbcr_ == nullptr) return kRasterNoMemory;
     if (TIFFYCbCrToRGBInit(ycbcr_, luma, referenceBlackWhite) < 0) return kRasterBadLayout;
@@ -399,7 +405,8 @@ RasterCode TiffRasterReader::readPlanes(bool tiled, uint32_t x, uint32_t y, size
 RasterCode TiffRasterReader::allocateBuffers(size_t libraryBytes, size_t ourBytes) {
     const size_t bytes = std::max(libraryBytes, ourBytes);
     if (bytes == 0 || bytes > PixelMemoryLimit()) return kRasterNoMemory;
-    for (int plane = 0; plane < planes_; ++plane) buffers_[plane].resize(bytes);
+    for (int plane = 0; plane < planes_; ++plane)
+        buffers_[plane].resize(bytes);
     return kRasterOk;
 }
 
@@ -416,11 +423,11 @@ RasterCode TiffRasterReader::walkStrips() {
     const tmsize_t scanline = TIFFScanlineSize(tif_);
     if (scanline <= 0) return kRasterBadLayout;
     const size_t rowBytes = blockRowBytes(width, size_t(scanline));
-    const size_t rowsInStrip = subsampled_ ? (rowsPerStrip + subsampleV_ - 1) / subsampleV_
-                                           : rowsPerStrip;
+    const size_t rowsInStrip =
+        subsampled_ ? (rowsPerStrip + subsampleV_ - 1) / subsampleV_ : rowsPerStrip;
     const tmsize_t stripSize = TIFFStripSize(tif_);
-    if (const RasterCode code = allocateBuffers(size_t(std::max<tmsize_t>(stripSize, 0)),
-                                                rowsInStrip * rowBytes);
+    if (const RasterCode code =
+            allocateBuffers(size_t(std::max<tmsize_t>(stripSize, 0)), rowsInStrip * rowBytes);
         code != kRasterOk) {
         return code;
     }
@@ -457,8 +464,8 @@ RasterCode TiffRasterReader::walkTiles() {
     const size_t rowBytes = blockRowBytes(tileWidth, size_t(tileRowSize));
     const size_t rowsInTile = subsampled_ ? tileHeight / subsampleV_ : tileHeight;
     const tmsize_t tileSize = TIFFTileSize(tif_);
-    if (const RasterCode code = allocateBuffers(size_t(std::max<tmsize_t>(tileSize, 0)),
-                                                rowsInTile * rowBytes);
+    if (const RasterCode code =
+            allocateBuffers(size_t(std::max<tmsize_t>(tileSize, 0)), rowsInTile * rowBytes);
         code != kRasterOk) {
         return code;
     }
@@ -481,7 +488,8 @@ RasterCode TiffRasterReader::walkTiles() {
 TiffRasterReader::Block TiffRasterReader::blockAt(size_t rowBytes, uint32_t x, uint32_t y,
                                                   uint32_t w, uint32_t h) const {
     Block block{};
-    for (int plane = 0; plane < planes_; ++plane) block.planes[plane] = buffers_[plane].data();
+    for (int plane = 0; plane < planes_; ++plane)
+        block.planes[plane] = buffers_[plane].data();
     block.srcStride = rowBytes;
     block.x = x;
     block.y = y;

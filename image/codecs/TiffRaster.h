@@ -15,14 +15,14 @@ namespace pelora {
 // Codes of the raster reader; 0 is success. The loader turns them into result codes.
 enum RasterCode : int {
     kRasterOk = 0,
-    kRasterReadFailed = 1,        // a strip or tile could not be read or decoded
-    kRasterBadDepth = -2,         // bits per sample other than 1, 2, 4, 8
-    kRasterBadPhotometric = -3,   // colour model not handled
-    kRasterBadLayout = -4,        // samples or planes that do not fit the colour model
+    kRasterReadFailed = 1,       // a strip or tile could not be read or decoded
+    kRasterBadDepth = -2,        // bits per sample other than 1, 2, 4, 8
+    kRasterBadPhotometric = -3,  // colour model not handled
+    kRasterBadLayout = -4,       // samples or planes that do not fit the colour model
     kRasterNoColorMap = -5,
     kRasterNoMemory = -6,
     kRasterException = -7,
-    kRasterNoPutRoutine = -8,     // no conversion for this combination
+    kRasterNoPutRoutine = -8,  // no conversion for this combination
 };
 
 enum TiffAlpha : int { kNoAlpha = 0, kAssociatedAlpha = 1, kUnassociatedAlpha = 2 };
@@ -34,13 +34,13 @@ struct TiffPageInfo {
     uint16_t bitsPerSample = 0;
     uint16_t samplesPerPixel = 0;
     uint16_t extraCount = 0;
-    bool extraIsAlpha = false;   // exactly one extra sample, associated or unassociated
+    bool extraIsAlpha = false;  // exactly one extra sample, associated or unassociated
     bool hasPhotometric = false;
-    uint16_t photometric = 0;    // as stored, or the default the raster reader chooses
+    uint16_t photometric = 0;  // as stored, or the default the raster reader chooses
     uint16_t planar = PLANARCONFIG_CONTIG;
     uint16_t compression = COMPRESSION_NONE;
     uint16_t orientation = ORIENTATION_TOPLEFT;
-    int alpha = kNoAlpha;        // including a fourth RGB sample without ExtraSamples
+    int alpha = kNoAlpha;  // including a fourth RGB sample without ExtraSamples
 };
 
 // Reads the current directory's tags and runs the acceptance test.
@@ -50,7 +50,7 @@ struct TiffPageInfo {
 [[nodiscard]] int32_t PageDepth(const TiffPageInfo& info);
 
 class TiffRasterReader {
-public:
+  public:
     TiffRasterReader(TIFF* tif, const TiffPageInfo& info);
     TiffRasterReader(const TiffRasterReader&) = delete;
     TiffRasterReader& operator=(const TiffRasterReader&) = delete;
@@ -83,7 +83,7 @@ public:
     uint16_t subsampleV_ = 1;
     TIFFYCbCrToRGB* ycbcr_ = nullptr;
 
-private:
+  private:
     [[nodiscard]] RasterCode choosePutRoutine(int32_t depth);
     [[nodiscard]] RasterCode initYCbCr();
     [[nodiscard]] RasterCode walkStrips();
@@ -97,9 +97,9 @@ private:
     TIFF* tif_;
     TiffPageInfo info_;
     bool contiguous_ = true;
-    bool subsampled_ = false;      // rows hold YCbCr sampling blocks
-    int planes_ = 1;               // planes read per block
-    int32_t depth_ = 0;            // bits per pixel of the target
+    bool subsampled_ = false;  // rows hold YCbCr sampling blocks
+    int planes_ = 1;           // planes read per block
+    int32_t depth_ = 0;        // bits per pixel of the target
     std::vector<uint8_t> buffers_[4];
     PutRoutine put_ = nullptr;
     std::vector<uint16_t> redMap_, greenMap_, blueMap_;

@@ -12,10 +12,12 @@ namespace {
 // The parameter words of one record, read safely: words past the record
 // read as 0, and `has` tells whether they exist.
 class Params {
-public:
+  public:
     Params(const uint8_t* data, size_t words) : data_(data), words_(words) {}
     [[nodiscard]] bool has(size_t count) const { return count <= words_; }
-    [[nodiscard]] int16_t s(size_t i) const { return i < words_ ? int16_t(LoadLE16(data_ + 2 * i)) : 0; }
+    [[nodiscard]] int16_t s(size_t i) const {
+        return i < words_ ? int16_t(LoadLE16(data_ + 2 * i)) : 0;
+    }
     [[nodiscard]] uint16_t u(size_t i) const { return i < words_ ? LoadLE16(data_ + 2 * i) : 0; }
     [[nodiscard]] uint32_t u32(size_t i) const { return uint32_t(u(i)) | uint32_t(u(i + 1)) << 16; }
     [[nodiscard]] QPointF point(size_t i) const { return QPointF(s(i), s(i + 1)); }  // x, y
@@ -30,7 +32,7 @@ public:
     }
     [[nodiscard]] size_t words() const { return words_; }
 
-private:
+  private:
     const uint8_t* data_;
     size_t words_;
 };
@@ -54,16 +56,17 @@ QString AnsiText(const uint8_t* bytes, size_t count, const LogFont& font) {
 }
 
 class WmfPlayer {
-public:
+  public:
     explicit WmfPlayer(QImage& target)
         : canvas_(target, QTransform(), QSizeF(96 / 25.4, 96 / 25.4)),
-          width_(target.width()), height_(target.height()) {
+          width_(target.width()),
+          height_(target.height()) {
         canvas_.dc().mapMode = kMmAnisotropic;
     }
 
     void play(const uint8_t* data, size_t size);
 
-private:
+  private:
     void record(uint16_t function, const Params& p);
     void addObject(const GdiObject& object);
     void selectObject(uint16_t index);
@@ -125,7 +128,8 @@ std::vector<QPointF> WmfPlayer::points(const Params& p, size_t first, size_t cou
     std::vector<QPointF> result;
     if (!p.has(first + 2 * count)) return result;
     result.reserve(count);
-    for (size_t i = 0; i < count; ++i) result.push_back(p.point(first + 2 * i));
+    for (size_t i = 0; i < count; ++i)
+        result.push_back(p.point(first + 2 * i));
     return result;
 }
 
@@ -179,27 +183,53 @@ void WmfPlayer::bitmapRecord(uint16_t function, const Params& p) {
 void WmfPlayer::record(uint16_t function, const Params& p) {
     DcState& dc = canvas_.dc();
     switch (function) {
-        case 0x001E: canvas_.save(); break;
-        case 0x0127: canvas_.restore(p.s(0)); break;
-        case 0x0102: dc.backMode = p.s(0); break;
-        case 0x0103: dc.mapMode = p.s(0); break;
-        case 0x0104: dc.rop2 = p.s(0); break;
-        case 0x0106: dc.fillMode = p.s(0); break;
-        case 0x012E: dc.textAlign = p.u(0); break;
-        case 0x0201: dc.backColor = ColorRef(p.u32(0)); break;
-        case 0x0209: dc.textColor = ColorRef(p.u32(0)); break;
-        case 0x020B: dc.windowOrg = p.pointYx(0); break;
+        case 0x001E:
+            canvas_.save();
+            break;
+        case 0x0127:
+            canvas_.restore(p.s(0));
+            break;
+        case 0x0102:
+            dc.backMode = p.s(0);
+            break;
+        case 0x0103:
+            dc.mapMode = p.s(0);
+            break;
+        case 0x0104:
+            dc.rop2 = p.s(0);
+            break;
+        case 0x0106:
+            dc.fillMode = p.s(0);
+            break;
+        case 0x012E:
+            dc.textAlign = p.u(0);
+            break;
+        case 0x0201:
+            dc.backColor = ColorRef(p.u32(0));
+            break;
+        case 0x0209:
+            dc.textColor = ColorRef(p.u32(0));
+            break;
+        case 0x020B:
+            dc.windowOrg = p.pointYx(0);
+            break;
         case 0x020C:
             dc.windowExt = QSizeF(p.s(1), p.s(0));
             fitViewport(p);
             break;
-        case 0x020D: dc.viewportOrg = p.pointYx(0); break;
+        case 0x020D:
+            dc.viewportOrg = p.pointYx(0);
+            break;
         case 0x020E:
             dc.viewportExt = QSizeF(p.s(1), p.s(0));
             ownViewportExt_ = true;
             break;
-        case 0x020F: dc.windowOrg += p.pointYx(0); break;
-        case 0x0211: dc.viewportOrg += p.pointYx(0); break;
+        case 0x020F:
+            dc.windowOrg += p.pointYx(0);
+            break;
+        case 0x0211:
+            dc.viewportOrg += p.pointYx(0);
+            break;
         case 0x0410:
         case 0x0412: {  // ScaleWindowExt, ScaleViewportExt: yDenom, yNum, xDenom, xNum
             QSizeF& ext = function == 0x0410 ? dc.windowExt : dc.viewportExt;
@@ -208,13 +238,19 @@ void WmfPlayer::record(uint16_t function, const Params& p) {
             }
             break;
         }
-        case 0x0213: canvas_.lineTo(p.pointYx(0)); break;
-        case 0x0214: canvas_.moveTo(p.pointYx(0)); break;
+        case 0x0213:
+            canvas_.lineTo(p.pointYx(0));
+            break;
+        case 0x0214:
+            canvas_.moveTo(p.pointYx(0));
+            break;
         case 0x0324:
         case 0x0325: {
             const auto pts = points(p, 1, size_t(std::max<int16_t>(p.s(0), 0)));
-            if (function == 0x0324) canvas_.polygons({pts});
-            else canvas_.polyline(pts);
+            if (function == 0x0324)
+                canvas_.polygons({pts});
+            else
+                canvas_.polyline(pts);
             break;
         }
         case 0x0538: {  // PolyPolygon
@@ -230,9 +266,15 @@ void WmfPlayer::record(uint16_t function, const Params& p) {
             canvas_.polygons(polys);
             break;
         }
-        case 0x041B: canvas_.rectangle(p.rectBrtl(0)); break;
-        case 0x061C: canvas_.roundRect(p.rectBrtl(2), QSizeF(p.s(1), p.s(0))); break;
-        case 0x0418: canvas_.ellipse(p.rectBrtl(0)); break;
+        case 0x041B:
+            canvas_.rectangle(p.rectBrtl(0));
+            break;
+        case 0x061C:
+            canvas_.roundRect(p.rectBrtl(2), QSizeF(p.s(1), p.s(0)));
+            break;
+        case 0x0418:
+            canvas_.ellipse(p.rectBrtl(0));
+            break;
         case 0x0817:
         case 0x0830:
         case 0x081A: {
@@ -242,13 +284,15 @@ void WmfPlayer::record(uint16_t function, const Params& p) {
             canvas_.arc(kind, p.rectBrtl(4), p.pointYx(2), p.pointYx(0));
             break;
         }
-        case 0x041F: canvas_.setPixel(p.pointYx(2), ColorRef(p.u32(0))); break;
+        case 0x041F:
+            canvas_.setPixel(p.pointYx(2), ColorRef(p.u32(0)));
+            break;
         case 0x0521: {  // TextOut: count, string, y, x
             const size_t count = size_t(std::max<int16_t>(p.s(0), 0));
             const size_t words = (count + 1) / 2;
             if (!p.has(1 + words + 2)) break;
-            canvas_.text(p.pointYx(1 + words), AnsiText(p.bytes(1), count, dc.font), {},
-                         0, std::nullopt);
+            canvas_.text(p.pointYx(1 + words), AnsiText(p.bytes(1), count, dc.font), {}, 0,
+                         std::nullopt);
             break;
         }
         case 0x0A32: {  // ExtTextOut: y, x, count, options, [rect], string, [dx]
@@ -265,7 +309,8 @@ void WmfPlayer::record(uint16_t function, const Params& p) {
             std::vector<double> dx;
             const size_t dxWord = next + (count + 1) / 2;
             if (p.has(dxWord + count)) {
-                for (size_t i = 0; i < count; ++i) dx.push_back(p.s(dxWord + i));
+                for (size_t i = 0; i < count; ++i)
+                    dx.push_back(p.s(dxWord + i));
             }
             canvas_.text(p.pointYx(0), text, dx, options, rect);
             break;
@@ -312,7 +357,8 @@ void WmfPlayer::record(uint16_t function, const Params& p) {
                 font.strikeOut = bytes[2] != 0;
                 font.charset = bytes[3];
                 size_t length = 0;
-                while (8 + length < available && length < 32 && bytes[8 + length] != 0) ++length;
+                while (8 + length < available && length < 32 && bytes[8 + length] != 0)
+                    ++length;
                 font.face = QString::fromLatin1(reinterpret_cast<const char*>(bytes + 8),
                                                 qsizetype(length));
             }
@@ -324,12 +370,18 @@ void WmfPlayer::record(uint16_t function, const Params& p) {
         case 0x06FF:  // CreateRegion
             addObject(GdiObject{GdiObject::kOther});
             break;
-        case 0x012D: selectObject(p.u(0)); break;
+        case 0x012D:
+            selectObject(p.u(0));
+            break;
         case 0x01F0:
             if (p.u(0) < objects_.size()) objects_[p.u(0)] = GdiObject{};
             break;
-        case 0x0416: canvas_.intersectClip(p.rectBrtl(0)); break;
-        case 0x0415: canvas_.excludeClip(p.rectBrtl(0)); break;
+        case 0x0416:
+            canvas_.intersectClip(p.rectBrtl(0));
+            break;
+        case 0x0415:
+            canvas_.excludeClip(p.rectBrtl(0));
+            break;
         case 0x0F43:
         case 0x0B41:
         case 0x0940:

@@ -33,7 +33,7 @@ int HexClass(uint8_t c) {
 }
 
 class XbmText {
-public:
+  public:
     explicit XbmText(const std::vector<uint8_t>& data) : data_(data) {}
 
     // Skips white space and C comments before the first definition.
@@ -43,8 +43,9 @@ public:
             if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
                 ++pos_;
             } else if (c == '/' && pos_ + 1 < data_.size() && data_[pos_ + 1] == '*') {
-                const size_t end = std::string_view(reinterpret_cast<const char*>(data_.data()),
-                                                    data_.size()).find("*/", pos_ + 2);
+                const size_t end =
+                    std::string_view(reinterpret_cast<const char*>(data_.data()), data_.size())
+                        .find("*/", pos_ + 2);
                 if (end == std::string_view::npos) return false;
                 pos_ = end + 2;
             } else {
@@ -82,7 +83,8 @@ public:
 
     // One hexadecimal value; false at the end of the data.
     [[nodiscard]] bool readValue(uint32_t& value) {
-        while (pos_ < data_.size() && HexClass(data_[pos_]) < 0) ++pos_;
+        while (pos_ < data_.size() && HexClass(data_[pos_]) < 0)
+            ++pos_;
         value = 0;
         while (pos_ < data_.size()) {
             const int k = HexClass(data_[pos_++]);
@@ -92,7 +94,7 @@ public:
         return false;
     }
 
-private:
+  private:
     const std::vector<uint8_t>& data_;
     size_t pos_ = 0;
     size_t lineStart_ = 0;
@@ -108,7 +110,8 @@ bool ParseDefine(const std::string& line, std::string& name, uint32_t& value) {
 }
 
 bool EndsWith(const std::string& text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 int ReadSize(XbmText& text, std::string& line, std::string_view suffix, int32_t& size) {
@@ -136,7 +139,8 @@ ArrayForm DeclarationForm(const std::string& line) {
     if (form == ArrayForm::None) return form;
     const std::string_view declared(name);
     const size_t underscore = declared.rfind('_');
-    const std::string_view last = underscore == std::string_view::npos ? declared : declared.substr(underscore + 1);
+    const std::string_view last =
+        underscore == std::string_view::npos ? declared : declared.substr(underscore + 1);
     return last == "bits[]" ? form : ArrayForm::None;
 }
 
@@ -209,7 +213,9 @@ std::string ArrayName(const char* path) {
     return name;
 }
 
-bool IsDark(const RGBQUAD& c) { return 3u * c.rgbRed + 6u * c.rgbGreen + c.rgbBlue < 1280; }
+bool IsDark(const RGBQUAD& c) {
+    return 3u * c.rgbRed + 6u * c.rgbGreen + c.rgbBlue < 1280;
+}
 
 }  // namespace
 

@@ -72,9 +72,8 @@ TEST(ImageDocument, APreloadedPictureIsShownAtOnce) {
     QString b = QString::fromStdString(dir.file("b.bmp"));
     document.open(a, 0, Actual());
     document.preload({b}, Actual());
-    ASSERT_TRUE(test::WaitUntil([&] {
-        return document.decoderIdle() && document.state() == DocumentState::Shown;
-    }));
+    ASSERT_TRUE(test::WaitUntil(
+        [&] { return document.decoderIdle() && document.state() == DocumentState::Shown; }));
     QCoreApplication::sendPostedEvents(&document);
     document.open(b, 0, Actual());
     EXPECT_EQ(document.state(), DocumentState::Shown);
@@ -150,8 +149,7 @@ TEST(ImageDocument, AHeldKeyShowsEveryPictureTheDecoderFinishes) {
     });
     std::vector<QString> shown;
     QObject::connect(&document, &CImageDocument::changed, [&] {
-        if (!document.bitmap().isNull() &&
-            (shown.empty() || shown.back() != document.shownPath()))
+        if (!document.bitmap().isNull() && (shown.empty() || shown.back() != document.shownPath()))
             shown.push_back(document.shownPath());
     });
     auto press = [&](int n) { document.open(paths[size_t(n - 1)], 0, Actual()); };

@@ -34,7 +34,8 @@ int RunCommand(const std::string& command) {
 
 std::string Quoted(const std::string& text) {
     std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
 
@@ -50,8 +51,8 @@ bool ReadPnm(const std::string& path, PnmImage& image) {
     in.get();  // the one white-space byte before the samples
     image.channels = magic[1] == '5' ? 1 : 3;
     image.samples.resize(size_t(image.width) * image.height * image.channels);
-    return static_cast<bool>(
-        in.read(reinterpret_cast<char*>(image.samples.data()), std::streamsize(image.samples.size())));
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(image.samples.data()),
+                                     std::streamsize(image.samples.size())));
 }
 
 }  // namespace pelora::test

@@ -17,7 +17,7 @@ namespace pelora::test {
 struct PnmImage {
     int width = 0;
     int height = 0;
-    int channels = 0;            // 1 (P5) or 3 (P6)
+    int channels = 0;              // 1 (P5) or 3 (P6)
     std::vector<uint8_t> samples;  // top row first, maxval 255
 };
 

@@ -14,7 +14,8 @@ void PutLE16(std::vector<uint8_t>& out, int value) {
 // Exponent s of a table of 2^(s+1) entries holding `entries`.
 int TableExponent(size_t entries) {
     int s = 0;
-    while ((size_t{2} << s) < entries) ++s;
+    while ((size_t{2} << s) < entries)
+        ++s;
     return s;
 }
 

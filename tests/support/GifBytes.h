@@ -19,8 +19,8 @@ struct GifImage {
     bool control = false;              // write a graphic control extension first
     int delay = 0;                     // hundredths of a second
     int disposal = 0;
-    int transparentIndex = -1;         // -1 = none
-    int minCodeSize = 0;               // 0 = from the table size (at least 2)
+    int transparentIndex = -1;  // -1 = none
+    int minCodeSize = 0;        // 0 = from the table size (at least 2)
 };
 
 struct GifBytes {

@@ -4,14 +4,17 @@ namespace pelora::test {
 namespace {
 
 void PutLE(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(value >> (8 * i)));
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(uint8_t(value >> (8 * i)));
 }
 
 void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& more) {
     out.insert(out.end(), more.begin(), more.end());
 }
 
-size_t Stride(int width, int depth) { return size_t((width * depth + 31) / 32 * 4); }
+size_t Stride(int width, int depth) {
+    return size_t((width * depth + 31) / 32 * 4);
+}
 
 }  // namespace
 
@@ -28,7 +31,8 @@ std::vector<uint8_t> IconImageBytes::build() const {
     PutLE(out, 0, 4);
     PutLE(out, colourCount, 4);
     PutLE(out, 0, 4);
-    for (uint32_t c : palette) PutLE(out, c, 4);
+    for (uint32_t c : palette)
+        PutLE(out, c, 4);
 
     const size_t stride = Stride(width, depth);
     for (int y = height - 1; y >= 0; --y) {
@@ -36,11 +40,18 @@ std::vector<uint8_t> IconImageBytes::build() const {
         for (int x = 0; x < width; ++x) {
             const uint32_t v = pixels[size_t(y) * size_t(width) + size_t(x)];
             switch (depth) {
-                case 1: row[size_t(x / 8)] |= uint8_t((v & 1) << (7 - x % 8)); break;
-                case 4: row[size_t(x / 2)] |= uint8_t((v & 15) << (x % 2 == 0 ? 4 : 0)); break;
-                case 8: row[size_t(x)] = uint8_t(v); break;
+                case 1:
+                    row[size_t(x / 8)] |= uint8_t((v & 1) << (7 - x % 8));
+                    break;
+                case 4:
+                    row[size_t(x / 2)] |= uint8_t((v & 15) << (x % 2 == 0 ? 4 : 0));
+                    break;
+                case 8:
+                    row[size_t(x)] = uint8_t(v);
+                    break;
                 default:
-                    for (int b = 0; b < depth / 8; ++b) row[size_t(x * depth / 8 + b)] = uint8_t(v >> (8 * b));
+                    for (int b = 0; b < depth / 8; ++b)
+                        row[size_t(x * depth / 8 + b)] = uint8_t(v >> (8 * b));
                     break;
             }
         }
@@ -50,7 +61,8 @@ std::vector<uint8_t> IconImageBytes::build() const {
     for (int y = height - 1; y >= 0; --y) {
         std::vector<uint8_t> row(maskStride, 0);
         for (int x = 0; x < width && !masked.empty(); ++x) {
-            if (masked[size_t(y) * size_t(width) + size_t(x)]) row[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+            if (masked[size_t(y) * size_t(width) + size_t(x)])
+                row[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
         }
         Append(out, row);
     }
@@ -72,7 +84,8 @@ std::vector<uint8_t> IconFileBytes(int type, const std::vector<std::vector<uint8
         PutLE(out, offset, 4);
         offset += uint32_t(image.size());
     }
-    for (const auto& image : images) Append(out, image);
+    for (const auto& image : images)
+        Append(out, image);
     return out;
 }
 
@@ -86,19 +99,22 @@ std::vector<uint8_t> RiffChunk(const std::string& id, const std::vector<uint8_t>
 
 std::vector<uint8_t> AnihChunk(uint32_t frames, uint32_t steps, uint32_t rate, uint32_t flags) {
     std::vector<uint8_t> data;
-    for (uint32_t v : {36u, frames, steps, 0u, 0u, 0u, 0u, rate, flags}) PutLE(data, v, 4);
+    for (uint32_t v : {36u, frames, steps, 0u, 0u, 0u, 0u, rate, flags})
+        PutLE(data, v, 4);
     return RiffChunk("anih", data);
 }
 
 std::vector<uint8_t> WordsChunk(const std::string& id, const std::vector<uint32_t>& words) {
     std::vector<uint8_t> data;
-    for (uint32_t v : words) PutLE(data, v, 4);
+    for (uint32_t v : words)
+        PutLE(data, v, 4);
     return RiffChunk(id, data);
 }
 
 std::vector<uint8_t> AniFileBytes(const std::vector<std::vector<uint8_t>>& chunks) {
     std::vector<uint8_t> body = {'A', 'C', 'O', 'N'};
-    for (const auto& chunk : chunks) Append(body, chunk);
+    for (const auto& chunk : chunks)
+        Append(body, chunk);
     std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
     PutLE(out, uint32_t(body.size()), 4);
     Append(out, body);

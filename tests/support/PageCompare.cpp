@@ -18,13 +18,17 @@ struct PageView {
 
 bool FindPage(const ImageRecord& image, int page, PageView& view) {
     if (page == 0) {
-        view = {&image.header, image.palette, image.bits,
+        view = {&image.header,
+                image.palette,
+                image.bits,
                 {image.redMask, image.greenMask, image.blueMask, image.alphaMask}};
         return image.bits != nullptr;
     }
     for (const FrameRecord* frame = image.firstFrame; frame != nullptr; frame = frame->next) {
         if (frame->index != page) continue;
-        view = {&frame->header, frame->palette, frame->bits,
+        view = {&frame->header,
+                frame->palette,
+                frame->bits,
                 {frame->redMask, frame->greenMask, frame->blueMask, frame->alphaMask}};
         return frame->bits != nullptr;
     }
@@ -64,15 +68,15 @@ RgbaImage PageRgba(const ImageRecord& image, int page) {
     return rgba;
 }
 
-::testing::AssertionResult SamePixels(const ImageRecord& image, int page, const RgbaImage& reference,
-                                      int tolerance) {
+::testing::AssertionResult SamePixels(const ImageRecord& image, int page,
+                                      const RgbaImage& reference, int tolerance) {
     PageView view;
     if (!FindPage(image, page, view)) return ::testing::AssertionFailure() << "no page " << page;
     const RgbaImage ours = PageRgba(image, page);
     if (ours.width != reference.width || ours.height != reference.height) {
-        return ::testing::AssertionFailure() << "size " << ours.width << "x" << ours.height
-                                             << ", reference " << reference.width << "x"
-                                             << reference.height;
+        return ::testing::AssertionFailure()
+               << "size " << ours.width << "x" << ours.height << ", reference " << reference.width
+               << "x" << reference.height;
     }
     const std::vector<int> ramp = GreyRamp(view);
     const int levels = int(ramp.size());
@@ -82,8 +86,8 @@ RgbaImage PageRgba(const ImageRecord& image, int page) {
             const uint32_t b = reference.at(x, y);
             int distance;
             if (levels > 0) {
-                const int ourLevel = int(std::lower_bound(ramp.begin(), ramp.end(), int(a & 0xFF)) -
-                                         ramp.begin());
+                const int ourLevel =
+                    int(std::lower_bound(ramp.begin(), ramp.end(), int(a & 0xFF)) - ramp.begin());
                 const int theirLevel = ((b & 0xFF) * (levels - 1) + 127) / 255;
                 distance = std::abs(ourLevel - theirLevel) * 255 / (levels - 1);
             } else if (view.masks[3] == 0 || ((a >> 24) == 0xFF && (b >> 24) == 0xFF)) {

@@ -23,15 +23,18 @@ uint32_t FromQuad(const RGBQUAD& q) {
 }  // namespace
 
 uint32_t PixelAt(const BITMAPINFOHEADER& header, const RGBQUAD* palette, const uint8_t* bits,
-                 uint32_t redMask, uint32_t greenMask, uint32_t blueMask, uint32_t alphaMask,
-                 int x, int y) {
+                 uint32_t redMask, uint32_t greenMask, uint32_t blueMask, uint32_t alphaMask, int x,
+                 int y) {
     const int depth = header.biBitCount;
     const int32_t stride = RowStride(header.biWidth, depth);
     const uint8_t* row = bits + size_t(header.biHeight - 1 - y) * size_t(stride);
     switch (depth) {
-        case 1: return FromQuad(palette[(row[x / 8] >> (7 - x % 8)) & 1]);
-        case 4: return FromQuad(palette[(row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 15]);
-        case 8: return FromQuad(palette[row[x]]);
+        case 1:
+            return FromQuad(palette[(row[x / 8] >> (7 - x % 8)) & 1]);
+        case 4:
+            return FromQuad(palette[(row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 15]);
+        case 8:
+            return FromQuad(palette[row[x]]);
         case 24: {
             const uint8_t* p = row + 3 * x;
             return 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
@@ -44,7 +47,8 @@ uint32_t PixelAt(const BITMAPINFOHEADER& header, const RGBQUAD* palette, const u
             return alpha << 24 | Channel(value, redMask) << 16 | Channel(value, greenMask) << 8 |
                    Channel(value, blueMask);
         }
-        default: std::abort();
+        default:
+            std::abort();
     }
 }
 
@@ -59,7 +63,8 @@ RgbaImage ToRgba(const ImageRecord& image) {
     out.height = image.header.biHeight;
     out.pixels.resize(size_t(out.width) * out.height);
     for (int y = 0; y < out.height; ++y) {
-        for (int x = 0; x < out.width; ++x) out.pixels[size_t(y) * out.width + x] = PixelAt(image, x, y);
+        for (int x = 0; x < out.width; ++x)
+            out.pixels[size_t(y) * out.width + x] = PixelAt(image, x, y);
     }
     return out;
 }

@@ -13,10 +13,17 @@ uint32_t BlockValue(int x, int y) {
 
 void PutIndex(uint8_t* row, int x, int depth, uint32_t index) {
     switch (depth) {
-        case 1: row[x / 8] |= uint8_t((index & 1) << (7 - x % 8)); break;
-        case 2: row[x / 4] |= uint8_t((index & 3) << (2 * (x % 4))); break;  // first pixel lowest
-        case 4: row[x / 2] |= uint8_t((index & 15) << (x % 2 == 0 ? 4 : 0)); break;
-        default: row[x] = uint8_t(index);
+        case 1:
+            row[x / 8] |= uint8_t((index & 1) << (7 - x % 8));
+            break;
+        case 2:
+            row[x / 4] |= uint8_t((index & 3) << (2 * (x % 4)));
+            break;  // first pixel lowest
+        case 4:
+            row[x / 2] |= uint8_t((index & 15) << (x % 2 == 0 ? 4 : 0));
+            break;
+        default:
+            row[x] = uint8_t(index);
     }
 }
 

@@ -25,8 +25,12 @@ TestRecord::TestRecord(int width, int height, int depth) {
     image.state = Complete;
 }
 
-void TestRecord::set(int x, int y, uint32_t value) { SetPixel(image, x, y, value); }
-uint32_t TestRecord::get(int x, int y) const { return GetPixel(image, x, y); }
+void TestRecord::set(int x, int y, uint32_t value) {
+    SetPixel(image, x, y, value);
+}
+uint32_t TestRecord::get(int x, int y) const {
+    return GetPixel(image, x, y);
+}
 
 namespace {
 

@@ -31,7 +31,8 @@ std::string CompareRgb(const ImageRecord& image, const RgbaImage& reference, int
     return {};
 }
 
-std::string LoadAndCompare(const std::string& path, const std::string& referencePng, int tolerance) {
+std::string LoadAndCompare(const std::string& path, const std::string& referencePng,
+                           int tolerance) {
     RgbaImage reference;
     if (!ReadPng(referencePng, reference)) return "cannot read " + referencePng;
     CImgFile file;
@@ -42,7 +43,8 @@ std::string LoadAndCompare(const std::string& path, const std::string& reference
 
 void RunTool(const std::string& command) {
     const int status = std::system(command.c_str());
-    if (status != 0) throw std::runtime_error("command failed (" + std::to_string(status) + "): " + command);
+    if (status != 0)
+        throw std::runtime_error("command failed (" + std::to_string(status) + "): " + command);
 }
 
 RgbaImage DecodeWithImageMagick(const std::string& path, const std::string& scratchPng) {

@@ -23,7 +23,8 @@ namespace pelora::test {
 void RunTool(const std::string& command);
 
 // Decodes any file with ImageMagick into RGBA (through a PNG in `scratchPng`).
-[[nodiscard]] RgbaImage DecodeWithImageMagick(const std::string& path, const std::string& scratchPng);
+[[nodiscard]] RgbaImage DecodeWithImageMagick(const std::string& path,
+                                              const std::string& scratchPng);
 
 // Makes `image` a complete one-picture record of width x height at depth
 // with a varied pattern (and palette), row padding and unused bits zero.

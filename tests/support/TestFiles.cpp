@@ -10,7 +10,8 @@ namespace pelora::test {
 namespace {
 
 void PutLE(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(value >> (8 * i)));
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(uint8_t(value >> (8 * i)));
 }
 
 }  // namespace
@@ -73,9 +74,11 @@ std::vector<uint8_t> BmpBytes::build() const {
     PutLE(info, 2835, 4);
     PutLE(info, clrUsed, 4);
     PutLE(info, 0, 4);
-    for (uint32_t mask : masks) PutLE(info, mask, 4);  // inside a longer header
+    for (uint32_t mask : masks)
+        PutLE(info, mask, 4);  // inside a longer header
     if (headerSize > info.size()) info.resize(headerSize, 0);
-    for (uint32_t colour : palette) PutLE(info, colour, 4);
+    for (uint32_t colour : palette)
+        PutLE(info, colour, 4);
 
     std::vector<uint8_t> file{'B', 'M'};
     PutLE(file, uint32_t(14 + info.size() + pixels.size()), 4);

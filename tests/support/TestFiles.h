@@ -13,15 +13,17 @@ namespace pelora::test {
 
 // A fresh folder under the system's temporary folder, removed with its contents.
 class ScratchDir {
-public:
+  public:
     ScratchDir();
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
-    [[nodiscard]] std::string file(const std::string& name) const { return (path_ / name).string(); }
+    [[nodiscard]] std::string file(const std::string& name) const {
+        return (path_ / name).string();
+    }
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -41,8 +43,8 @@ struct BmpBytes {
     uint32_t compression = 0;
     uint32_t clrUsed = 0;
     uint32_t headerSize = 40;
-    std::vector<uint32_t> masks;     // at offset 40 of the info header block
-    std::vector<uint32_t> palette;   // 0x00RRGGBB entries
+    std::vector<uint32_t> masks;    // at offset 40 of the info header block
+    std::vector<uint32_t> palette;  // 0x00RRGGBB entries
     std::vector<uint8_t> pixels;
     [[nodiscard]] std::vector<uint8_t> build() const;
 };

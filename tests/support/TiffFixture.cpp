@@ -16,12 +16,15 @@ bool EditEntry(const std::string& path, uint16_t tag, Edit edit) {
         std::ifstream in(path, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
-    auto at16 = [&](size_t i) { return uint32_t(uint8_t(bytes[i])) | uint32_t(uint8_t(bytes[i + 1])) << 8; };
+    auto at16 = [&](size_t i) {
+        return uint32_t(uint8_t(bytes[i])) | uint32_t(uint8_t(bytes[i + 1])) << 8;
+    };
     if (bytes.size() < 8) return false;
     const size_t ifd = at16(4) | size_t(at16(6)) << 16;
     if (ifd + 2 > bytes.size()) return false;
     bool changed = false;
-    for (size_t entry = ifd + 2, n = 0; n < at16(ifd) && entry + 12 <= bytes.size(); ++n, entry += 12) {
+    for (size_t entry = ifd + 2, n = 0; n < at16(ifd) && entry + 12 <= bytes.size();
+         ++n, entry += 12) {
         if (at16(entry) == tag) {
             edit(bytes, entry);
             changed = true;
@@ -74,7 +77,8 @@ bool WritePage(TIFF* tif, const TiffPage& page) {
 
 bool PatchTiffEntry(const std::string& path, uint16_t tag, uint32_t value) {
     return EditEntry(path, tag, [value](std::vector<char>& bytes, size_t entry) {
-        for (int i = 0; i < 4; ++i) bytes[entry + 8 + i] = char((value >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            bytes[entry + 8 + i] = char((value >> (8 * i)) & 0xFF);
     });
 }
 
@@ -84,7 +88,8 @@ bool WriteTiffPages(const std::string& path, const std::vector<TiffPage>& pages)
     TIFF* tif = TIFFOpen(path.c_str(), "wl");
     if (tif == nullptr) return false;
     bool ok = true;
-    for (const TiffPage& page : pages) ok = ok && WritePage(tif, page);
+    for (const TiffPage& page : pages)
+        ok = ok && WritePage(tif, page);
     TIFFClose(tif);
     const bool dropPhotometric = !pages.empty() && pages[0].photometric < 0;
     return ok && (!dropPhotometric || DropPhotometricTag(path));

@@ -18,8 +18,8 @@ struct TiffPage {
     uint16_t orientation = 1;
     uint16_t planar = 1;
     std::vector<uint16_t> extraSamples;
-    std::vector<uint16_t> colorMap;  // red, then green, then blue entries
-    uint16_t inkSet = 0;             // 0: not written
+    std::vector<uint16_t> colorMap;          // red, then green, then blue entries
+    uint16_t inkSet = 0;                     // 0: not written
     std::vector<std::vector<uint8_t>> rows;  // packed samples, file order
 };
 

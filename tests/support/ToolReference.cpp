@@ -1,9 +1,9 @@
 #include "tests/support/ToolReference.h"
 
-#include <spawn.h>
-#include <tiffio.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -23,7 +23,8 @@ int RunTool(const std::vector<std::string>& argv, std::string* output) {
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
@@ -31,7 +32,8 @@ int RunTool(const std::vector<std::string>& argv, std::string* output) {
     close(pipeEnds[1]);
     std::string collected;
     char buffer[65536];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) collected.append(buffer, size_t(n));
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        collected.append(buffer, size_t(n));
     close(pipeEnds[0]);
     if (spawned != 0) return -1;
     int status = 0;
@@ -43,18 +45,25 @@ int RunTool(const std::vector<std::string>& argv, std::string* output) {
 bool DecodeWithImageMagick(const std::string& path, int page, RgbaImage& image) {
     std::string pam;
     const std::string source = path + "[" + std::to_string(page) + "]";
-    if (RunTool({"convert", source, "-depth", "8", "-alpha", "on", "pam:-"}, &pam) != 0) return false;
+    if (RunTool({"convert", source, "-depth", "8", "-alpha", "on", "pam:-"}, &pam) != 0)
+        return false;
     const size_t end = pam.find("ENDHDR\n");
     if (pam.compare(0, 3, "P7\n") != 0 || end == std::string::npos) return false;
     std::istringstream header(pam.substr(3, end - 3));
     int width = 0, height = 0, depth = 0, maxval = 0;
     for (std::string key; header >> key;) {
-        if (key == "WIDTH") header >> width;
-        else if (key == "HEIGHT") header >> height;
-        else if (key == "DEPTH") header >> depth;
-        else if (key == "MAXVAL") header >> maxval;
-        else if (key == "TUPLTYPE") header >> key;
-        else std::getline(header, key);
+        if (key == "WIDTH")
+            header >> width;
+        else if (key == "HEIGHT")
+            header >> height;
+        else if (key == "DEPTH")
+            header >> depth;
+        else if (key == "MAXVAL")
+            header >> maxval;
+        else if (key == "TUPLTYPE")
+            header >> key;
+        else
+            std::getline(header, key);
     }
     const size_t pixels = size_t(width) * size_t(height);
     const size_t start = end + 7;
@@ -85,19 +94,22 @@ bool ParsePnm(const std::string& bytes, RgbaImage& image) {
     for (int field = 0; field < wanted; ++field) {
         while (at < bytes.size() && (std::isspace(uint8_t(bytes[at])) || bytes[at] == '#')) {
             if (bytes[at] == '#') {
-                while (at < bytes.size() && bytes[at] != '\n') ++at;
+                while (at < bytes.size() && bytes[at] != '\n')
+                    ++at;
             } else {
                 ++at;
             }
         }
         int value = 0;
-        while (at < bytes.size() && std::isdigit(uint8_t(bytes[at]))) value = value * 10 + (bytes[at++] - '0');
+        while (at < bytes.size() && std::isdigit(uint8_t(bytes[at])))
+            value = value * 10 + (bytes[at++] - '0');
         fields[field] = value;
     }
     ++at;  // the single white-space character before the samples
     const int width = fields[0], height = fields[1], maxval = fields[2];
     if (width <= 0 || height <= 0 || maxval <= 0 || maxval > 255) return false;
-    const size_t rowBytes = kind == '4' ? (size_t(width) + 7) / 8 : size_t(width) * (kind == '5' ? 1 : 3);
+    const size_t rowBytes =
+        kind == '4' ? (size_t(width) + 7) / 8 : size_t(width) * (kind == '5' ? 1 : 3);
     if (bytes.size() < at + rowBytes * height) return false;
     image.width = width;
     image.height = height;
