@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -98,7 +99,7 @@ class JobQueue {
     using DoneEvent = JobDoneEvent<Request, Result>;
     // The job itself; it may look at `stopping` to end a long job early.
     using Work = std::function<Result(const Request&, const std::atomic<bool>& stopping)>;
-    using KeyOf = std::function<QString(const Request&)>;
+    using KeyOf = std::function<std::string(const Request&)>;
 
     // Results are sent to `resultTarget`, an object of the constructing
     // thread, as events of `resultType`.
@@ -135,7 +136,7 @@ class JobQueue {
     bool post(Request request, JobLane lane = JobLane::Background) {
         {
             std::lock_guard lock(mutex_);
-            QString key = keyOf_(request);
+            std::string key = keyOf_(request);
             if (knownLocked(key)) return false;
             (lane == JobLane::Urgent ? urgent_ : background_).push_back(std::move(request));
             ++waitingKeys_[key];
@@ -149,7 +150,7 @@ class JobQueue {
     bool postNewest(Request request) {
         {
             std::lock_guard lock(mutex_);
-            QString key = keyOf_(request);
+            std::string key = keyOf_(request);
             dropIfLocked(urgent_, [](const Request&) { return true; });
             if (runningKey_ && *runningKey_ == key) return false;
             // The same job waiting in the background would only run twice.
@@ -169,7 +170,7 @@ class JobQueue {
             std::lock_guard lock(mutex_);
             dropIfLocked(background_, [](const Request&) { return true; });
             for (Request& request : requests) {
-                QString key = keyOf_(request);
+                std::string key = keyOf_(request);
                 if (knownLocked(key)) continue;
                 background_.push_back(std::move(request));
                 ++waitingKeys_[key];
@@ -193,7 +194,7 @@ class JobQueue {
         std::lock_guard lock(mutex_);
         return urgent_.empty() && background_.empty() && !runningKey_ && finished_.empty();
     }
-    [[nodiscard]] bool waiting(const QString& key) const {
+    [[nodiscard]] bool waiting(const std::string& key) const {
         std::lock_guard lock(mutex_);
         return waitingKeys_.count(key) != 0;
     }
@@ -204,10 +205,10 @@ class JobQueue {
         Result result;
     };
 
-    bool knownLocked(const QString& key) const {
+    bool knownLocked(const std::string& key) const {
         return waitingKeys_.count(key) != 0 || (runningKey_ && *runningKey_ == key);
     }
-    void forgetLocked(const QString& key) {
+    void forgetLocked(const std::string& key) {
         auto found = waitingKeys_.find(key);
         if (found != waitingKeys_.end() && --found->second == 0) waitingKeys_.erase(found);
     }
@@ -238,7 +239,7 @@ class JobQueue {
                 std::deque<Request>& from = !urgent_.empty() ? urgent_ : background_;
                 request = std::move(from.front());
                 from.pop_front();
-                QString key = keyOf_(*request);
+                std::string key = keyOf_(*request);
                 forgetLocked(key);
                 runningKey_ = std::move(key);
             }
@@ -277,8 +278,8 @@ class JobQueue {
     mutable std::mutex mutex_;
     std::condition_variable wakeWorker_;
     std::deque<Request> urgent_, background_;
-    std::unordered_map<QString, int> waitingKeys_;  // key -> waiting requests with it
-    std::optional<QString> runningKey_;
+    std::unordered_map<std::string, int> waitingKeys_;  // key -> waiting requests with it
+    std::optional<std::string> runningKey_;
     std::deque<Finished> finished_;  // done, not yet delivered
     std::atomic<bool> stopping_{false};
 

@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <QFile>
 #include <chrono>
+#include <cstdio>
 
 #include "image/DisplayConversion.h"
 #include "image/FormatCode.h"
@@ -45,9 +45,8 @@ DecodeResult DecodeForDisplay(const DecodeRequest& request) {
     file.decodeWidth = hint.width;
     file.decodeHeight = hint.height;
     file.decodeOption = hint.option;
-    QByteArray path = QFile::encodeName(request.path);
     int code = request.formatCode != 0 ? request.formatCode : -1;
-    out.result = file.Load(path.constData(), code);
+    out.result = file.Load(request.path.c_str(), code);
     out.loadSeconds =
         std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
     const ImageRecord& image = file.image;
@@ -72,22 +71,20 @@ DecodeResult DecodeForDisplay(const DecodeRequest& request) {
     return out;
 }
 
-FileStamp StampOf(const QString& path) {
+FileStamp StampOf(const std::string& path) {
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0) return {};
+    if (::stat(path.c_str(), &status) != 0) return {};
     return {qint64(status.st_size),
             qint64(status.st_mtim.tv_sec) * 1000000000 + qint64(status.st_mtim.tv_nsec)};
 }
 
-QString DecodeKey(const DecodeRequest& request) {
+std::string DecodeKey(const DecodeRequest& request) {
     const ZoomModel& zoom = request.zoom;
-    return QString("%1|%2|%3|%4|%5x%6")
-        .arg(request.path)
-        .arg(zoom.mode())
-        .arg(zoom.explicitZoom() ? 1 : 0)
-        .arg(zoom.percent())
-        .arg(zoom.clientWidth())
-        .arg(zoom.clientHeight());
+    char layout[64];
+    std::snprintf(layout, sizeof layout, "|%d|%d|%d|%dx%d", zoom.mode(),
+                  zoom.explicitZoom() ? 1 : 0, zoom.percent(), zoom.clientWidth(),
+                  zoom.clientHeight());
+    return request.path + layout;
 }
 
 bool SameDecode(const DecodeRequest& a, const DecodeRequest& b) {

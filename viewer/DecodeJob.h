@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "image/OwnedRecord.h"
 #include "viewer/ZoomModel.h"
@@ -15,7 +16,7 @@
 namespace pelora {
 
 struct DecodeRequest {
-    QString path;
+    std::string path;         // as the file system gave it
     uint16_t formatCode = 0;  // 0: from the path
     ZoomModel zoom;           // the view's zoom state for this picture
     uint64_t serial = 0;      // tells the document which request a result answers
@@ -49,7 +50,7 @@ struct FileStamp {
     qint64 size = -1;
     qint64 modified = 0;  // ns since the epoch
 };
-[[nodiscard]] FileStamp StampOf(const QString& path);
+[[nodiscard]] FileStamp StampOf(const std::string& path);
 
 [[nodiscard]] DecodeResult DecodeForDisplay(const DecodeRequest& request);
 
@@ -58,7 +59,7 @@ struct FileStamp {
 [[nodiscard]] QImage DisplayBitmap(const ImageRecord& image, int width, int height);
 
 // Whether two requests ask for the same bitmap, and the key that says so.
-[[nodiscard]] QString DecodeKey(const DecodeRequest& request);
+[[nodiscard]] std::string DecodeKey(const DecodeRequest& request);
 [[nodiscard]] bool SameDecode(const DecodeRequest& a, const DecodeRequest& b);
 
 }  // namespace pelora

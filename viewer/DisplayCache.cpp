@@ -18,15 +18,17 @@ qint64 DisplayCache::EntryBytes(const DecodeResult& result) {
 void DisplayCache::insert(const DecodeResult& result) {
     if (!result.complete) return;
     qsizetype kilobytes = qsizetype(EntryBytes(result) >> 10) + 1;
-    entries_.insert(result.request.path, new DecodeResult(result), kilobytes);
+    entries_.insert(QByteArray::fromStdString(result.request.path), new DecodeResult(result),
+                    kilobytes);
 }
 
-const DecodeResult* DisplayCache::find(const QString& path, const ZoomModel& zoom) const {
-    const DecodeResult* entry = entries_.object(path);
+const DecodeResult* DisplayCache::find(const std::string& path, const ZoomModel& zoom) const {
+    const QByteArray key = QByteArray::fromStdString(path);
+    const DecodeResult* entry = entries_.object(key);
     if (entry == nullptr) return nullptr;
     FileStamp stamp = StampOf(path);
     if (stamp.size < 0 || stamp.size != entry->fileSize || stamp.modified != entry->fileModified) {
-        entries_.remove(path);
+        entries_.remove(key);
         return nullptr;
     }
     ZoomModel wanted = zoom;
@@ -38,8 +40,8 @@ const DecodeResult* DisplayCache::find(const QString& path, const ZoomModel& zoo
     return entry;
 }
 
-void DisplayCache::remove(const QString& path) {
-    entries_.remove(path);
+void DisplayCache::remove(const std::string& path) {
+    entries_.remove(QByteArray::fromStdString(path));
 }
 
 void DisplayCache::clear() {

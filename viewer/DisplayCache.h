@@ -4,8 +4,9 @@
 // decoding it again.
 #pragma once
 
+#include <QByteArray>
 #include <QCache>
-#include <QString>
+#include <string>
 
 #include "viewer/DecodeJob.h"
 
@@ -19,9 +20,9 @@ class DisplayCache {
     void insert(const DecodeResult& result);
     // The cached result of `path` if the file is unchanged and its bitmap
     // already has the display size `zoom` gives it; else null.
-    [[nodiscard]] const DecodeResult* find(const QString& path, const ZoomModel& zoom) const;
+    [[nodiscard]] const DecodeResult* find(const std::string& path, const ZoomModel& zoom) const;
     // The entry of `path` no longer shows the picture (an edit, a rewrite).
-    void remove(const QString& path);
+    void remove(const std::string& path);
     void clear();
     [[nodiscard]] qint64 usedBytes() const;
     // What an entry costs: its display bitmap and its record's pixels.
@@ -29,7 +30,7 @@ class DisplayCache {
 
   private:
     // QCache counts cost in int: kilobytes keep large budgets in range.
-    mutable QCache<QString, DecodeResult> entries_;
+    mutable QCache<QByteArray, DecodeResult> entries_;  // by path
 };
 
 }  // namespace pelora

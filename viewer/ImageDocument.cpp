@@ -46,17 +46,17 @@ bool CImageDocument::animating() const {
     return player_ && player_->running();
 }
 
-void CImageDocument::open(const QString& path, uint16_t formatCode, const ZoomModel& zoom) {
+void CImageDocument::open(const std::string& path, uint16_t formatCode, const ZoomModel& zoom) {
     stopAnimation();
     // A picture asked for before this one and not started yet is not wanted any more.
     if (awaitedSerial_ != 0) decoder_.cancelShow(awaitedSerial_);
     awaitedSerial_ = 0;
     path_ = path;
-    formatCode_ = formatCode != 0 ? formatCode : FormatFromPath(path.toStdString());
+    formatCode_ = formatCode != 0 ? formatCode : FormatFromPath(path);
     edited_ = false;
     result_ = 0;
     loadSeconds_ = 0;
-    if (path.isEmpty()) {
+    if (path.empty()) {
         state_ = DocumentState::Empty;
         releasePicture();
     } else if (DrawsNothing(formatCode_)) {
@@ -81,7 +81,7 @@ void CImageDocument::releasePicture() {
 }
 
 void CImageDocument::reload(const ZoomModel& zoom) {
-    if (path_.isEmpty() || state_ == DocumentState::NoPicture) return;
+    if (path_.empty() || state_ == DocumentState::NoPicture) return;
     if (!edited_) {
         request(zoom);
         return;
@@ -98,7 +98,7 @@ void CImageDocument::reload(const ZoomModel& zoom) {
 }
 
 void CImageDocument::close() {
-    open(QString(), 0, ZoomModel());
+    open(std::string(), 0, ZoomModel());
 }
 
 void CImageDocument::request(const ZoomModel& zoom) {
@@ -112,11 +112,11 @@ void CImageDocument::request(const ZoomModel& zoom) {
     decoder_.requestShow(request);
 }
 
-void CImageDocument::preload(const std::vector<QString>& paths, const ZoomModel& zoom) {
+void CImageDocument::preload(const std::vector<std::string>& paths, const ZoomModel& zoom) {
     std::vector<DecodeRequest> requests;
-    for (const QString& path : paths) {
-        if (path.isEmpty() || path == path_ || cache_.find(path, zoom) != nullptr) continue;
-        if (DrawsNothing(FormatFromPath(path.toStdString()))) continue;
+    for (const std::string& path : paths) {
+        if (path.empty() || path == path_ || cache_.find(path, zoom) != nullptr) continue;
+        if (DrawsNothing(FormatFromPath(path))) continue;
         DecodeRequest request;
         request.path = path;
         request.zoom = zoom;

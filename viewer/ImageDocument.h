@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "viewer/DecodeThread.h"
@@ -39,14 +40,14 @@ class CImageDocument : public QObject {
 
     // Makes `path` current: shown at once when the cache holds it at the size
     // `zoom` gives it, else decoded (Loading until the result arrives).
-    void open(const QString& path, uint16_t formatCode, const ZoomModel& zoom);
+    void open(const std::string& path, uint16_t formatCode, const ZoomModel& zoom);
     // Decodes the current file again for `zoom` (it needs more pixels); an
     // edited picture is converted again from its record instead.
     void reload(const ZoomModel& zoom);
     // Releases the picture: Empty.
     void close();
     // Decodes these files ahead of time for `zoom` (replacing earlier wishes).
-    void preload(const std::vector<QString>& paths, const ZoomModel& zoom);
+    void preload(const std::vector<std::string>& paths, const ZoomModel& zoom);
     // Scales the display bitmap in memory to a new display size.
     void rescale(int width, int height);
     // Changes the picture in memory: `change` works on a copy of the record,
@@ -57,7 +58,7 @@ class CImageDocument : public QObject {
     bool edit(const std::function<bool(ImageRecord&)>& change);
 
     [[nodiscard]] DocumentState state() const { return state_; }
-    [[nodiscard]] const QString& path() const { return path_; }
+    [[nodiscard]] const std::string& path() const { return path_; }
     [[nodiscard]] uint16_t formatCode() const { return formatCode_; }
     // Result code of the last load of the current file (0 while loading).
     [[nodiscard]] int result() const { return result_; }
@@ -74,7 +75,7 @@ class CImageDocument : public QObject {
     // its current frame at the display size). While Loading it still shows
     // an earlier picture, of shownPath().
     [[nodiscard]] const QImage& bitmap() const { return bitmap_; }
-    [[nodiscard]] const QString& shownPath() const { return shownPath_; }
+    [[nodiscard]] const std::string& shownPath() const { return shownPath_; }
     // Whether an animation is playing.
     [[nodiscard]] bool animating() const;
     // Whether an edit changed the picture since it was loaded.
@@ -103,7 +104,7 @@ class CImageDocument : public QObject {
     void showFrame(const QImage& frame);
 
     DocumentState state_ = DocumentState::Empty;
-    QString path_;
+    std::string path_;
     uint16_t formatCode_ = 0;
     int result_ = 0;
     float loadSeconds_ = 0;
@@ -111,7 +112,7 @@ class CImageDocument : public QObject {
     std::shared_ptr<const LoadedPicture> picture_;
     bool edited_ = false;  // the picture differs from the file's
     QImage bitmap_;
-    QString shownPath_;         // the file bitmap_ shows
+    std::string shownPath_;     // the file bitmap_ shows
     uint64_t shownSerial_ = 0;  // the request that bitmap_ answered
     uint64_t nextSerial_ = 1;
     uint64_t awaitedSerial_ = 0;  // 0: nothing on its way

@@ -13,7 +13,9 @@
 
 #include "browser/FolderImageList.h"
 #include "image/FormatCode.h"
+#include "image/ResultCode.h"
 #include "platform/FileOperation.h"
+#include "platform/FilePath.h"
 #include "viewer/StillDraw.h"
 #include "viewer/ViewMessages.h"
 
@@ -39,7 +41,8 @@ CImageView::~CImageView() = default;
 
 ShownPicture CImageView::shown() const {
     ShownPicture shown;
-    shown.path = document_.path();
+    shown.file = document_.path();
+    shown.path = DisplayPath(shown.file);
     shown.loaded = document_.state() == DocumentState::Shown;
     shown.loadSeconds = document_.loadSeconds();
     if (shown.loaded) {
@@ -50,14 +53,25 @@ ShownPicture CImageView::shown() const {
     return shown;
 }
 
-void CImageView::showItem(const QString& path, uint16_t formatCode) {
+void CImageView::showItem(const std::string& path, uint16_t formatCode) {
     zoom_.resetForNewImage();
     zoom_.setSource(0, 0);
     rubberBand_ = QRect();
+    notice_.clear();
     document_.open(path, formatCode, zoom_);
 }
 
+void CImageView::setNotice(const QString& text) {
+    notice_ = text;
+    update();
+}
+
 void CImageView::documentChanged() {
+    if (document_.state() == DocumentState::Failed) {
+        notice_ = QString("%1 cannot be shown: %2.")
+                      .arg(QFileInfo(DisplayPath(document_.path())).fileName(),
+                           ResultText(document_.result()));
+    }
     const QImage& bitmap = document_.bitmap();
     if (bitmap.isNull()) {
         zoom_.setSource(0, 0);
@@ -82,10 +96,10 @@ void CImageView::schedulePreloads() {
     if (!preloadEnabled_ || list_ == nullptr || list_->count() < 2 || list_->position() < 1) return;
     ZoomModel next = zoom_;
     next.resetForNewImage();  // as the neighbour will be shown
-    std::vector<QString> paths;
+    std::vector<std::string> paths;
     for (int position : {list_->nextPosition(), list_->previousPosition()}) {
         if (position == list_->position()) continue;
-        QString path = QString::fromStdString(list_->pathAt(position));
+        const std::string& path = list_->pathAt(position);
         if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
     }
     document_.preload(paths, next);
@@ -160,14 +174,15 @@ void CImageView::last() {
 
 void CImageView::deleteCurrent(bool askFirst) {
     if (list_ == nullptr || list_->position() < 1) return;
-    QString path = QString::fromStdString(list_->currentPath());
+    const std::string path = list_->currentPath();
+    const QString shown = DisplayPath(path);
     if (askFirst &&
         QMessageBox::question(this, "Delete File",
                               QString("Are you sure you want to move '%1' to the Trash?")
-                                  .arg(QFileInfo(path).fileName())) != QMessageBox::Yes)
+                                  .arg(QFileInfo(shown).fileName())) != QMessageBox::Yes)
         return;
     if (DeleteToTrash(path) != FileOpResult::Done) {
-        QMessageBox::warning(this, "Delete File", QString("Cannot delete %1.").arg(path));
+        QMessageBox::warning(this, "Delete File", QString("Cannot delete %1.").arg(shown));
         return;
     }
     list_->removeCurrent();
@@ -175,13 +190,16 @@ void CImageView::deleteCurrent(bool askFirst) {
 
 void CImageView::transferCurrent(TransferKind kind) {
     if (list_ == nullptr || list_->position() < 1) return;
-    QString from = QString::fromStdString(list_->currentPath());
+    const std::string from = list_->currentPath();
     QString title = kind == TransferKind::Copy ? "Copy to" : "Move to";
-    QString to = QFileDialog::getSaveFileName(this, title, from, "All Files (*.*)");
-    if (to.isEmpty()) return;
+    QString chosen =
+        QFileDialog::getSaveFileName(this, title, DisplayPath(from), "All Files (*.*)");
+    if (chosen.isEmpty()) return;
+    const std::string to = PathBytes(chosen);
     FileOpResult done = kind == TransferKind::Copy ? CopyFileTo(from, to) : MoveFileTo(from, to);
     if (done != FileOpResult::Done) {
-        QMessageBox::warning(this, title, QString("Cannot transfer %1 to %2.").arg(from, to));
+        QMessageBox::warning(this, title,
+                             QString("Cannot transfer %1 to %2.").arg(DisplayPath(from), chosen));
         return;
     }
     if (kind == TransferKind::Move) list_->removeCurrent();
@@ -193,6 +211,7 @@ void CImageView::paintEvent(QPaintEvent*) {
     const QImage& bitmap = document_.bitmap();
     if (bitmap.isNull()) {
         painter.fillRect(rect(), kGray);
+        paintNotice(painter);
         return;
     }
     // The display bitmap, or an animation's current frame, one to one.
@@ -207,6 +226,19 @@ void CImageView::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
         painter.drawRect(rubberBand_.adjusted(0, 0, -1, -1));
     }
+    paintNotice(painter);
+}
+
+void CImageView::paintNotice(QPainter& painter) {
+    if (notice_.isEmpty()) return;
+    QFontMetrics metrics(font());
+    const int height = metrics.height() + 8;
+    QRect band(0, 0, width(), height);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.fillRect(band, QColor(0, 0, 0, 170));
+    painter.setPen(Qt::white);
+    painter.drawText(band.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                     metrics.elidedText(notice_, Qt::ElideMiddle, width() - 16));
 }
 
 void CImageView::resizeEvent(QResizeEvent*) {

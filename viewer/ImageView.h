@@ -12,7 +12,9 @@
 #include <QWidget>
 
 class QMenu;
+class QPainter;
 #include <cstdint>
+#include <string>
 
 #include "viewer/ImageDocument.h"
 #include "viewer/ZoomModel.h"
@@ -23,7 +25,8 @@ class FolderImageList;
 
 // What the frame shows in its title and status panes.
 struct ShownPicture {
-    QString path;
+    std::string file;  // the path as the file system gave it
+    QString path;      // the same, as shown to the user
     bool loaded = false;
     int sourceWidth = 0, sourceHeight = 0, bitCount = 0;
     float loadSeconds = 0;
@@ -54,7 +57,7 @@ class CImageView : public QWidget {
 
     // Shows `path` (the image list's show-item step); an empty path releases
     // the picture and paints the window gray.
-    void showItem(const QString& path, uint16_t formatCode);
+    void showItem(const std::string& path, uint16_t formatCode);
 
     // Commands (menu command identifiers of ViewerCommands.h).
     void zoomIn();
@@ -71,6 +74,10 @@ class CImageView : public QWidget {
     // false) and shows the item that takes its place.
     void deleteCurrent(bool askFirst = true);
     void transferCurrent(TransferKind kind);
+    // A line of text over the picture (a failed load, a file that is not an
+    // image); cleared when the next item is shown.
+    void setNotice(const QString& text);
+    [[nodiscard]] const QString& notice() const { return notice_; }
     // The context menu (built by the frame from its actions).
     void setContextMenu(QMenu* menu) { contextMenu_ = menu; }
 
@@ -93,6 +100,7 @@ class CImageView : public QWidget {
     void afterZoomCommand();
     void applyRelayout(RelayoutAction action);
     void notifyFrame();
+    void paintNotice(QPainter& painter);
 
     FolderImageList* list_;
     CImageDocument& document_;
@@ -103,6 +111,7 @@ class CImageView : public QWidget {
     QPoint anchor_;
     QRect rubberBand_;
     QMenu* contextMenu_ = nullptr;
+    QString notice_;
 };
 
 }  // namespace pelora

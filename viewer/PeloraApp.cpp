@@ -18,9 +18,9 @@ QString CPeloraApp::applicationFolder() {
     return QDir(QCoreApplication::applicationDirPath()).absolutePath() + '/';
 }
 
-void CPeloraApp::start(const QStringList& arguments) {
-    QString path = CommandLinePath(arguments);
-    if (!path.isEmpty()) {
+void CPeloraApp::start(const std::vector<std::string>& arguments) {
+    std::string path = CommandLinePath(arguments);
+    if (!path.empty()) {
         showViewer(path);
     } else {
         CViewFrame& frame = ensureViewFrame();
@@ -51,7 +51,7 @@ CViewFrame& CPeloraApp::ensureViewFrame() {
     return *viewFrame_;
 }
 
-void CPeloraApp::showViewer(const QString& path) {
+void CPeloraApp::showViewer(const std::string& path) {
     CViewFrame& frame = ensureViewFrame();
     frame.show();
     frame.openFile(path);

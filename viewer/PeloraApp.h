@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/Settings.h"
 
@@ -20,9 +22,11 @@ class CPeloraApp {
 
     // Runs the start-up steps for the program's arguments: the viewer on the
     // path given, or an empty viewer ready for File > Open.
-    void start(const QStringList& arguments);
-    // Shows the viewer on one file (the show-viewer handler for a path).
-    void showViewer(const QString& path);
+    // `arguments` are the program's arguments as the bytes the shell gave.
+    void start(const std::vector<std::string>& arguments);
+    // Shows the viewer on one file, or a folder's first image (the
+    // show-viewer handler for a path).
+    void showViewer(const std::string& path);
 
     [[nodiscard]] CViewFrame* viewFrame() const { return viewFrame_.get(); }
     [[nodiscard]] Settings& settings() { return *settings_; }

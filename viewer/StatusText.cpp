@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <filesystem>
 
 #include "browser/FolderImageList.h"
 #include "viewer/ImageView.h"
@@ -38,14 +39,15 @@ std::array<QString, 6> StatusPaneTexts(const FolderImageList& list, const ShownP
     std::array<QString, 6> panes;
     panes[0] = QString::asprintf("%d/%d image files", list.position(), list.count());
     panes[1] = shown.path;
-    QFileInfo file(shown.path);
-    if (!shown.path.isEmpty() && file.isFile()) panes[2] = FileSizeText(file.size());
+    FileStamp stamp = StampOf(shown.file);
+    if (!shown.file.empty() && stamp.size >= 0) panes[2] = FileSizeText(stamp.size);
+    // Size, zoom and decode time belong to a picture on screen only.
     if (shown.loaded) {
         panes[3] = QString::asprintf("%dx%dx%d bits", shown.sourceWidth, shown.sourceHeight,
                                      shown.bitCount);
+        panes[4] = QString::asprintf("%d%c", percent, '%');
+        panes[5] = QString::asprintf("loaded:%2.3fs", double(shown.loadSeconds));
     }
-    panes[4] = QString::asprintf("%d%c", percent, '%');
-    panes[5] = QString::asprintf("loaded:%2.3fs", double(shown.loadSeconds));
     return panes;
 }
 
@@ -61,12 +63,22 @@ QStringList QtNameFilters(const QString& filter) {
     return filters;
 }
 
-QString CommandLinePath(const QStringList& arguments) {
-    QString text = arguments.mid(1).join(' ').trimmed();
-    if (text.size() >= 2 && text.startsWith('"') && text.endsWith('"'))
-        text = text.mid(1, text.size() - 2);
-    if (text.isEmpty()) return {};
-    return QDir::cleanPath(QFileInfo(text).absoluteFilePath());
+std::string CommandLinePath(const std::vector<std::string>& arguments) {
+    std::string text;
+    for (size_t i = 1; i < arguments.size(); ++i)
+        text += (i > 1 ? " " : "") + arguments[i];
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    if (text.empty()) return {};
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(text, error).lexically_normal();
+    std::string normal = path.string();
+    // "dir/" stays a folder, without its trailing separator.
+    if (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+    return normal;
 }
 
 }  // namespace pelora

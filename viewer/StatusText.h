@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <string>
+#include <vector>
 
 namespace pelora {
 
@@ -25,8 +27,9 @@ extern const char kOpenFilter[];
 // A "text|patterns|" filter as QFileDialog name filters.
 [[nodiscard]] QStringList QtNameFilters(const QString& filter);
 
-// The path on the command line: the arguments after the program's name,
-// one pair of surrounding quotes removed, made absolute.
-[[nodiscard]] QString CommandLinePath(const QStringList& arguments);
+// The path on the command line: the arguments after the program's name
+// (as the bytes the shell gave), joined by spaces, one pair of surrounding
+// quotes removed, made absolute and normal.
+[[nodiscard]] std::string CommandLinePath(const std::vector<std::string>& arguments);
 
 }  // namespace pelora

@@ -12,6 +12,9 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <sys/stat.h>
+
+#include "platform/FilePath.h"
 #include "platform/Settings.h"
 #include "resources/Icons.h"
 #include "viewer/ImageView.h"
@@ -49,7 +52,7 @@ CViewFrame::~CViewFrame() {
 }
 
 void CViewFrame::currentItemShown(const std::string& path, uint16_t formatCode) {
-    view_->showItem(QString::fromStdString(path), formatCode);
+    view_->showItem(path, formatCode);
 }
 
 QMenu* CViewFrame::createZoomToMenu(const std::vector<int>& ids, const QString& title) {
@@ -249,13 +252,37 @@ QString CViewFrame::statusPaneText(int pane) const {
 }
 
 void CViewFrame::openFile(const QString& path) {
-    list_.buildFromFile(path.toStdString());
+    openFile(PathBytes(path));
+}
+
+void CViewFrame::openFile(const std::string& path) {
+    struct stat status {};
+    const bool exists = ::stat(path.c_str(), &status) == 0;
+    if (exists && S_ISDIR(status.st_mode)) {
+        // A folder: its first image.
+        list_.buildFromFile(path + "/");
+        if (list_.count() >= 1) {
+            list_.select(1);
+        } else {
+            view_->showItem(std::string(), 0);
+            view_->setNotice(QString("There are no images in %1.").arg(DisplayPath(path)));
+        }
+        return;
+    }
+    list_.buildFromFile(path);
     if (list_.position() >= 1) {
         list_.select(list_.position());
-    } else {
-        // Not an image by its name: the view stays gray, the title names it.
-        view_->showItem(path, 0);
+        return;
     }
+    // Not an image, or not there: the images of its folder, and why.
+    if (list_.count() >= 1) {
+        list_.select(1);
+    } else {
+        view_->showItem(std::string(), 0);
+    }
+    const QString name = QFileInfo(DisplayPath(path)).fileName();
+    view_->setNotice(exists ? QString("%1 is not an image file.").arg(name)
+                            : QString("%1 does not exist.").arg(name));
 }
 
 void CViewFrame::showOpenDialog() {

@@ -28,7 +28,8 @@ class CViewFrame : public QMainWindow, private FolderImageListener {
     ~CViewFrame() override;
 
     // Rebuilds the image list for the file's folder and shows the file.
-    void openFile(const QString& path);
+    void openFile(const std::string& path);  // the file system's bytes
+    void openFile(const QString& path);      // as typed or picked
     void toggleFullScreen();
 
     [[nodiscard]] CImageView* view() const { return view_; }

@@ -15,7 +15,7 @@ namespace {
 
 DecodeRequest FitRequest(const std::string& path, int client) {
     DecodeRequest request;
-    request.path = QString::fromStdString(path);
+    request.path = path;
     request.zoom.setMode(ZOOM_BEST_FIT);
     request.zoom.setClientSize(client, client);
     return request;
@@ -122,8 +122,8 @@ TEST(DisplayCache, StaysWithinItsBudget) {
         EXPECT_LE(cache.usedBytes(), qint64(3) << 20);
     }
     ZoomModel zoom = FitRequest("", 1000).zoom;
-    EXPECT_EQ(cache.find(QString::fromStdString(dir.file("p0.bmp")), zoom), nullptr);
-    EXPECT_NE(cache.find(QString::fromStdString(dir.file("p5.bmp")), zoom), nullptr);
+    EXPECT_EQ(cache.find(dir.file("p0.bmp"), zoom), nullptr);
+    EXPECT_NE(cache.find(dir.file("p5.bmp"), zoom), nullptr);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(ImageDocument, GoesThroughItsStatesAndHoldsTheRecord) {
     EXPECT_EQ(document.state(), DocumentState::Empty);
     EXPECT_EQ(document.record(), nullptr);
 
-    document.open(QString::fromStdString(dir.file("a.bmp")), 0, Actual());
+    document.open(dir.file("a.bmp"), 0, Actual());
     EXPECT_EQ(document.state(), DocumentState::Loading);
     EXPECT_EQ(document.record(), nullptr);
     ASSERT_TRUE(Settled(document));
@@ -48,19 +48,19 @@ TEST(ImageDocument, GoesThroughItsStatesAndHoldsTheRecord) {
     EXPECT_EQ(document.bitmap().size(), QSize(40, 30));
     EXPECT_EQ(document.bitmap().pixel(5, 5), qRgb(0x20, 0x40, 0x60));
 
-    document.open(QString::fromStdString(dir.file("bad.bmp")), 0, Actual());
+    document.open(dir.file("bad.bmp"), 0, Actual());
     ASSERT_TRUE(Settled(document));
     EXPECT_EQ(document.state(), DocumentState::Failed);
     EXPECT_NE(document.result(), 0);
     EXPECT_EQ(document.record(), nullptr);
     EXPECT_TRUE(document.bitmap().isNull());
 
-    document.open(QString::fromStdString(dir.file("notes.txt")), 0, Actual());
+    document.open(dir.file("notes.txt"), 0, Actual());
     EXPECT_EQ(document.state(), DocumentState::NoPicture) << "nothing to decode";
 
     document.close();
     EXPECT_EQ(document.state(), DocumentState::Empty);
-    EXPECT_TRUE(document.path().isEmpty());
+    EXPECT_TRUE(document.path().empty());
 }
 
 TEST(ImageDocument, APreloadedPictureIsShownAtOnce) {
@@ -68,8 +68,8 @@ TEST(ImageDocument, APreloadedPictureIsShownAtOnce) {
     test::WriteSolidBmp(dir.file("a.bmp"), 300, 200, 0xFF0000);
     test::WriteSolidBmp(dir.file("b.bmp"), 300, 200, 0x00FF00);
     CImageDocument document;
-    QString a = QString::fromStdString(dir.file("a.bmp"));
-    QString b = QString::fromStdString(dir.file("b.bmp"));
+    std::string a = dir.file("a.bmp");
+    std::string b = dir.file("b.bmp");
     document.open(a, 0, Actual());
     document.preload({b}, Actual());
     ASSERT_TRUE(test::WaitUntil(
@@ -85,7 +85,7 @@ TEST(ImageDocument, APreloadedPictureIsShownAtOnce) {
 TEST(ImageDocument, AnEditChangesTheRecordNotTheFileAndTheCacheForgetsIt) {
     test::ScratchDir dir;
     test::WriteSolidBmp(dir.file("a.bmp"), 60, 20, 0x0000FF);
-    QString path = QString::fromStdString(dir.file("a.bmp"));
+    std::string path = dir.file("a.bmp");
     CImageDocument document;
     int changes = 0;
     QObject::connect(&document, &CImageDocument::changed, [&] { ++changes; });
@@ -132,22 +132,22 @@ TEST(ImageDocument, AnEditChangesTheRecordNotTheFileAndTheCacheForgetsIt) {
 // supersedes the waiting one, but a decode in progress finishes and shows.
 TEST(ImageDocument, AHeldKeyShowsEveryPictureTheDecoderFinishes) {
     test::ScratchDir dir;
-    std::vector<QString> paths;
+    std::vector<std::string> paths;
     for (int i = 1; i <= 6; ++i) {
-        paths.push_back(QString::fromStdString(dir.file("p" + std::to_string(i) + ".bmp")));
-        test::WriteSolidBmp(paths.back().toStdString(), 30, 20, 0x101010u * uint32_t(i));
+        paths.push_back(dir.file("p" + std::to_string(i) + ".bmp"));
+        test::WriteSolidBmp(paths.back(), 30, 20, 0x101010u * uint32_t(i));
     }
     // The decoder starts a job only when the test lets it.
     std::counting_semaphore<16> allowed{0};
     std::counting_semaphore<16> started{0};
-    std::vector<QString> decoded;  // written by the decode thread, read after `started`
+    std::vector<std::string> decoded;  // written by the decode thread, read after `started`
     CImageDocument document(nullptr, [&](const DecodeRequest& request) {
         decoded.push_back(request.path);
         started.release();
         allowed.acquire();
         return DecodeForDisplay(request);
     });
-    std::vector<QString> shown;
+    std::vector<std::string> shown;
     QObject::connect(&document, &CImageDocument::changed, [&] {
         if (!document.bitmap().isNull() && (shown.empty() || shown.back() != document.shownPath()))
             shown.push_back(document.shownPath());
@@ -170,8 +170,8 @@ TEST(ImageDocument, AHeldKeyShowsEveryPictureTheDecoderFinishes) {
     decodeOne(1);
     started.acquire();  // 5 is decoding: the key is released on 5
     decodeOne(2);
-    EXPECT_EQ(shown, (std::vector<QString>{paths[0], paths[2], paths[4]}));
-    EXPECT_EQ(decoded, (std::vector<QString>{paths[0], paths[2], paths[4]}));
+    EXPECT_EQ(shown, (std::vector<std::string>{paths[0], paths[2], paths[4]}));
+    EXPECT_EQ(decoded, (std::vector<std::string>{paths[0], paths[2], paths[4]}));
     EXPECT_EQ(document.state(), DocumentState::Shown);
     EXPECT_EQ(document.path(), paths[4]);
     EXPECT_EQ(document.bitmap().pixel(0, 0), qRgb(0x50, 0x50, 0x50));

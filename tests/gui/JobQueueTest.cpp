@@ -52,7 +52,7 @@ struct Fixture {
                 }
                 return job.id;
             },
-            [](const Job& job) { return job.key; }, "test jobs");
+            [](const Job& job) { return job.key.toStdString(); }, "test jobs");
     }
     // Posts the gate job and returns once the worker is inside it.
     void holdWorker(int id = 1) {

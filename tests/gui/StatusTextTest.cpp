@@ -54,7 +54,10 @@ TEST(StatusText, CommandLinePathQuotedOrNot) {
     EXPECT_EQ(CommandLinePath({"pelora", "\"/pics/a b.jpg\""}), "/pics/a b.jpg");
     EXPECT_EQ(CommandLinePath({"pelora", "/pics/a", "b.jpg"}), "/pics/a b.jpg");
     EXPECT_EQ(CommandLinePath({"pelora", "/pics/./x/../a.jpg"}), "/pics/a.jpg");
-    EXPECT_EQ(CommandLinePath({"pelora", "rel.bmp"}), QDir::current().absoluteFilePath("rel.bmp"));
+    EXPECT_EQ(CommandLinePath({"pelora", "rel.bmp"}),
+              QDir::current().absoluteFilePath("rel.bmp").toStdString());
+    EXPECT_EQ(CommandLinePath({"pelora", "/pics/"}), "/pics");
+    EXPECT_EQ(CommandLinePath({"pelora", "/old/caf\xe9.bmp"}), "/old/caf\xe9.bmp") << "bytes kept";
     EXPECT_EQ(CommandLinePath({"pelora"}), "");
 }
 

@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QWheelEvent>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/Settings.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -139,8 +141,35 @@ TEST(ViewerWindow, NonAsciiFileNames) {
     EXPECT_EQ(f.frame.statusPaneText(3), "40x30x24 bits");
 }
 
-TEST(ViewerWindow, AFileThatDoesNotLoadLeavesTheViewGray) {
+// A name with a Latin-1 byte, as old disks and archives hold them: it loads,
+// steps and goes to the Trash under its own bytes.
+TEST(ViewerWindow, FileNamesThatAreNotUtf8) {
     ViewerFixture f;
+    const std::string latin1 = f.dir.file("caf\xe9.bmp");
+    test::WriteSolidBmp(latin1, 40, 30, 0x00FF00);
+    f.frame.openFile(latin1);
+    ASSERT_TRUE(test::WaitUntil([&] { return f.view().shown().loaded; }));
+    EXPECT_EQ(f.view().shown().file, latin1);
+    EXPECT_EQ(f.frame.statusPaneText(3), "40x30x24 bits");
+    EXPECT_EQ(f.centreColour(), qRgb(0, 255, 0));
+    f.frame.action(ID_IMAGE_PREVIOUS)->trigger();  // natural order: 1, 2, 10, caf\xe9
+    ASSERT_TRUE(f.shows("10.bmp"));
+    f.frame.action(ID_IMAGE_NEXT)->trigger();
+    ASSERT_TRUE(test::WaitUntil([&] { return f.view().shown().file == latin1; }));
+    f.view().deleteCurrent(false);
+    EXPECT_FALSE(std::filesystem::exists(latin1));
+    const std::string trash = qEnvironmentVariable("XDG_DATA_HOME").toStdString() + "/Trash";
+    EXPECT_TRUE(std::filesystem::exists(trash + "/files/caf\xe9.bmp"));
+    std::ifstream info(trash + "/info/caf\xe9.bmp.trashinfo");
+    std::string text((std::istreambuf_iterator<char>(info)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Path=" + f.dir.file("caf%E9.bmp")), std::string::npos) << text;
+    EXPECT_NE(text.find("DeletionDate="), std::string::npos) << text;
+}
+
+TEST(ViewerWindow, AFileThatDoesNotLoadSaysWhyAndClearsItsPanes) {
+    ViewerFixture f;
+    f.frame.openFile(f.path("1.bmp"));
+    ASSERT_TRUE(f.shows("1.bmp"));
     test::WriteBytes(f.dir.file("0.bmp"), {'B', 'M', 0, 0});
     f.frame.openFile(f.path("0.bmp"));
     ASSERT_TRUE(test::WaitUntil(
@@ -148,6 +177,32 @@ TEST(ViewerWindow, AFileThatDoesNotLoadLeavesTheViewGray) {
     EXPECT_FALSE(f.view().shown().loaded);
     EXPECT_EQ(f.frame.windowTitle(), "Pelora Viewer 2.0 - " + f.path("0.bmp"));
     EXPECT_EQ(f.centreColour(), qRgb(128, 128, 128));
+    EXPECT_TRUE(f.view().notice().startsWith("0.bmp cannot be shown: "))
+        << f.view().notice().toStdString();
+    for (int pane : {3, 4, 5})
+        EXPECT_EQ(f.frame.statusPaneText(pane), "") << pane;
+}
+
+// Started on a folder, or on a file that is not an image or not there: the
+// viewer opens on the folder's images and says what happened.
+TEST(ViewerWindow, StartPathsThatAreNotImages) {
+    ViewerFixture f;
+    test::WriteBytes(f.dir.file("notes.txt"), {'h', 'i'});
+    struct Case {
+        std::string path;
+        const char* notice;
+    } cases[] = {
+        {f.dir.file(""), ""},
+        {f.dir.file("notes.txt"), "notes.txt is not an image file."},
+        {f.dir.file("gone.jpg"), "gone.jpg does not exist."},
+    };
+    for (const Case& c : cases) {
+        f.frame.openFile(c.path);
+        ASSERT_TRUE(f.shows("1.bmp")) << c.path;
+        EXPECT_EQ(f.frame.statusPaneText(0), "1/3 image files") << c.path;
+        EXPECT_EQ(f.view().notice(), c.notice) << c.path;
+        EXPECT_TRUE(f.frame.action(ID_IMAGE_NEXT)->isEnabled()) << c.path;
+    }
 }
 
 TEST(ViewerWindow, EscapeLeavesFullScreen) {
