@@ -65,7 +65,7 @@ double ProcessCpuMs() {
 struct ShowInView : FolderImageListener {
     explicit ShowInView(CImageView& view) : view(view) {}
     void currentItemShown(const std::string& path, uint16_t formatCode) override {
-        view.showItem(QString::fromStdString(path), formatCode);
+        view.showItem(path, formatCode);
     }
     CImageView& view;
 };
@@ -95,12 +95,12 @@ Figures Measure(const std::string& folder, bool preload, int steps) {
             // A user looks at the picture for a moment: the preload gets its chance.
             WaitUntil([&] { return view.decoderIdle(); });
             QCoreApplication::processEvents();  // deliver the last result
-            QString expected = QString::fromStdString(list.pathAt(i));
+            std::string expected = list.pathAt(i);
             QElapsedTimer timer;
             timer.start();
             double cpuStart = ProcessCpuMs();
             view.next();
-            WaitUntil([&] { return !view.loading() && view.shown().path == expected; });
+            WaitUntil([&] { return !view.loading() && view.shown().file == expected; });
             figures.nextMs.push_back(timer.nsecsElapsed() / 1e6);
             figures.cpuMs.push_back(ProcessCpuMs() - cpuStart);
             if (view.displayBitmap().width() != 1439) {
