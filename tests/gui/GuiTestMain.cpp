@@ -4,22 +4,31 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <filesystem>
 
 int main(int argc, char** argv) {
     // Listing the tests at build time runs without the test's environment.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString home = PELORA_GUI_TEST_HOME;
-    QDir(home + "/data/Trash").removeRecursively();  // a fresh Trash for every run
+    // A data folder (and so a Trash) of each test process's own: CTest runs
+    // them side by side. std::filesystem also removes names that are not UTF-8.
+    const QString data = home + "/data/" + QString::number(QCoreApplication::applicationPid());
+    std::filesystem::remove_all(QFile::encodeName(data).toStdString());
     for (const char* sub : {"data", "config", "tmp", "runtime"})
         QDir().mkpath(home + "/" + sub);
+    QDir().mkpath(data);
     QFile::setPermissions(home + "/runtime",
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("HOME", home.toUtf8());
-    qputenv("XDG_DATA_HOME", (home + "/data").toUtf8());
+    qputenv("XDG_DATA_HOME", data.toUtf8());
     qputenv("XDG_CONFIG_HOME", (home + "/config").toUtf8());
     qputenv("XDG_RUNTIME_DIR", (home + "/runtime").toUtf8());
     qputenv("TMPDIR", (home + "/tmp").toUtf8());
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    std::error_code error;
+    std::filesystem::remove_all(QFile::encodeName(data).toStdString(), error);
+    return failed;
 }
