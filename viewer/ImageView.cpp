@@ -7,9 +7,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QUrl>
 
 #include "browser/FolderImageList.h"
 #include "image/FormatCode.h"
@@ -24,6 +26,31 @@ namespace {
 
 const QColor kGray(128, 128, 128);  // the stock gray brush
 
+// 8-pixel squares of two neutral greys, behind transparent pixels.
+const QBrush& Checkerboard() {
+    static const QBrush brush = [] {
+        QImage tile(16, 16, QImage::Format_RGB32);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                tile.setPixel(
+                    x, y, ((x / 8 + y / 8) % 2) != 0 ? qRgb(153, 153, 153) : qRgb(204, 204, 204));
+        return QBrush(tile);
+    }();
+    return brush;
+}
+
+// The first local file of a drop, as the file system's bytes (the URL's
+// percent-encoding keeps names that are not UTF-8).
+std::string DroppedFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls()) return {};
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) continue;
+        QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (!path.isEmpty()) return path.toStdString();
+    }
+    return {};
+}
+
 }  // namespace
 
 CImageView::CImageView(CImageDocument& document, FolderImageList* list, QWidget* parent)
@@ -32,6 +59,7 @@ CImageView::CImageView(CImageDocument& document, FolderImageList* list, QWidget*
     setAttribute(Qt::WA_OpaquePaintEvent);  // paints every pixel itself
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    setAcceptDrops(true);
     zoom_.setClientSize(width(), height());
     connect(&document_, &CImageDocument::changed, this, &CImageView::documentChanged);
     connect(&document_, &CImageDocument::frameShown, this, [this] { update(); });
@@ -113,13 +141,18 @@ void CImageView::applyRelayout(RelayoutAction action) {
     }
 }
 
-void CImageView::afterZoomCommand() {
+void CImageView::afterZoomCommand(const ZoomModel::Anchor& anchor) {
     const QImage& bitmap = document_.bitmap();
     RelayoutAction action = zoom_.relayout(bitmap.width(), bitmap.height());
+    zoom_.keepAnchor(anchor);
     applyRelayout(action);
     if (action == RelayoutAction::NothingLoaded || action == RelayoutAction::Redecode) return;
     update();
     notifyFrame();
+}
+
+ZoomModel::Anchor CImageView::centreAnchor() const {
+    return zoom_.anchorAt(zoom_.clientWidth() / 2, zoom_.clientHeight() / 2);
 }
 
 void CImageView::notifyFrame() {
@@ -128,28 +161,44 @@ void CImageView::notifyFrame() {
 }
 
 void CImageView::zoomIn() {
-    zoom_.zoomIn();
-    afterZoomCommand();
+    zoomAt(true, centreAnchor());
 }
 
 void CImageView::zoomOut() {
-    zoom_.zoomOut();
-    afterZoomCommand();
+    zoomAt(false, centreAnchor());
+}
+
+void CImageView::zoomAt(bool in, const ZoomModel::Anchor& anchor) {
+    if (!zoom_.loaded()) return;
+    if (!(in ? zoom_.zoomIn() : zoom_.zoomOut())) {
+        emit statusMessage(
+            in ? QString("Zoom In: %1% is as far as this picture goes.").arg(zoom_.percent())
+               : QString("Zoom Out: %1% is the smallest size.").arg(zoom_.percent()));
+        return;
+    }
+    afterZoomCommand(anchor);
+}
+
+void CImageView::zoomAtPoint(bool in, QPoint point) {
+    zoomAt(in, zoom_.anchorAt(point.x(), point.y()));
 }
 
 void CImageView::zoomTo(int percent) {
+    ZoomModel::Anchor anchor = centreAnchor();
     zoom_.zoomTo(percent);
-    afterZoomCommand();
+    afterZoomCommand(anchor);
 }
 
 void CImageView::actualSize() {
+    ZoomModel::Anchor anchor = centreAnchor();
     zoom_.actualSize();
-    afterZoomCommand();
+    afterZoomCommand(anchor);
 }
 
 void CImageView::bestFit() {
+    ZoomModel::Anchor anchor = centreAnchor();
     zoom_.bestFit();
-    afterZoomCommand();
+    afterZoomCommand(anchor);
 }
 
 void CImageView::zoomLock() {
@@ -211,6 +260,7 @@ void CImageView::paintEvent(QPaintEvent*) {
     const QImage& bitmap = document_.bitmap();
     if (bitmap.isNull()) {
         painter.fillRect(rect(), kGray);
+        if (document_.state() == DocumentState::Empty) paintHint(painter);
         paintNotice(painter);
         return;
     }
@@ -220,6 +270,9 @@ void CImageView::paintEvent(QPaintEvent*) {
     QRegion bands = QRegion(rect()).subtracted(QRegion(drawing.target));
     for (const QRect& band : bands)
         painter.fillRect(band, kGray);
+    // Transparent pixels over a neutral checkerboard, not over whatever the
+    // window held before.
+    if (bitmap.hasAlphaChannel()) painter.fillRect(drawing.target, Checkerboard());
     painter.drawImage(drawing.target, bitmap, drawing.source);
     if (!rubberBand_.isEmpty()) {
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
@@ -227,6 +280,23 @@ void CImageView::paintEvent(QPaintEvent*) {
         painter.drawRect(rubberBand_.adjusted(0, 0, -1, -1));
     }
     paintNotice(painter);
+}
+
+void CImageView::paintHint(QPainter& painter) {
+    painter.setPen(QColor(235, 235, 235));
+    painter.drawText(rect().adjusted(16, 16, -16, -16), Qt::AlignCenter | Qt::TextWordWrap,
+                     "Open an image with File > Open (Ctrl+O),\nor drop an image file here.");
+}
+
+void CImageView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFile(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void CImageView::dropEvent(QDropEvent* event) {
+    std::string path = DroppedFile(event->mimeData());
+    if (path.empty()) return;
+    event->acceptProposedAction();
+    emit openRequested(path);
 }
 
 void CImageView::paintNotice(QPainter& painter) {
@@ -292,6 +362,31 @@ void CImageView::mouseReleaseEvent(QMouseEvent* event) {
 void CImageView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && fullScreen_) {
         emit fullScreenToggleRequested();
+        return;
+    }
+    // Arrows pan a picture larger than the window, else step through the images.
+    const int key = event->key();
+    const bool arrow =
+        key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    if (arrow && event->modifiers() == Qt::NoModifier) {
+        if (zoom_.loaded() && zoom_.largerThanClient()) {
+            const int stepX = std::max(zoom_.clientWidth() / 10, 16);
+            const int stepY = std::max(zoom_.clientHeight() / 10, 16);
+            int dx = key == Qt::Key_Left ? -stepX : key == Qt::Key_Right ? stepX : 0;
+            int dy = key == Qt::Key_Up ? -stepY : key == Qt::Key_Down ? stepY : 0;
+            // Along an axis that fits there is nothing to pan: step instead.
+            bool fitsAlong = dx != 0 ? zoom_.displayWidth() <= zoom_.clientWidth()
+                                     : zoom_.displayHeight() <= zoom_.clientHeight();
+            if (!fitsAlong) {
+                if (zoom_.pan(dx, dy)) update();
+                return;
+            }
+        }
+        if (key == Qt::Key_Left || key == Qt::Key_Up) {
+            previous();
+        } else {
+            next();
+        }
         return;
     }
     QWidget::keyPressEvent(event);

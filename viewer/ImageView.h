@@ -60,8 +60,11 @@ class CImageView : public QWidget {
     void showItem(const std::string& path, uint16_t formatCode);
 
     // Commands (menu command identifiers of ViewerCommands.h).
+    // Zoom steps keep the picture point at the window's centre in place;
+    // zoomAtPoint keeps the one under `point` (the mouse, with Ctrl+wheel).
     void zoomIn();
     void zoomOut();
+    void zoomAtPoint(bool in, QPoint point);
     void zoomTo(int percent);
     void actualSize();
     void bestFit();
@@ -84,6 +87,10 @@ class CImageView : public QWidget {
   signals:
     // Escape in full screen, and the Full Screen entry of the context menu.
     void fullScreenToggleRequested();
+    // A short message for the status bar (a zoom step that cannot be made).
+    void statusMessage(const QString& text);
+    // A file was dropped on the view (its path as the file system's bytes).
+    void openRequested(const std::string& path);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -93,14 +100,19 @@ class CImageView : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void documentChanged();
     void schedulePreloads();
-    void afterZoomCommand();
+    void afterZoomCommand(const ZoomModel::Anchor& anchor);
+    [[nodiscard]] ZoomModel::Anchor centreAnchor() const;
+    void zoomAt(bool in, const ZoomModel::Anchor& anchor);
     void applyRelayout(RelayoutAction action);
     void notifyFrame();
     void paintNotice(QPainter& painter);
+    void paintHint(QPainter& painter);
 
     FolderImageList* list_;
     CImageDocument& document_;

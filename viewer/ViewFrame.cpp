@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -14,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include "controls/ElidedLabel.h"
 #include "platform/FilePath.h"
 #include "platform/Settings.h"
 #include "resources/Icons.h"
@@ -160,13 +162,13 @@ void CViewFrame::createToolbar() {
 }
 
 void CViewFrame::createStatusBar() {
+    // The path pane takes what the others leave and elides in the middle,
+    // so no pane is cut off at any window width.
     for (size_t pane = 0; pane < panes_.size(); ++pane) {
-        panes_[pane] = new QLabel(this);
+        panes_[pane] = pane == 1 ? new CElidedLabel(this) : new QLabel(this);
         panes_[pane]->setObjectName(QString("pane%1").arg(pane));
-        statusBar()->addWidget(panes_[pane], pane == 5 ? 1 : 0);
+        statusBar()->addWidget(panes_[pane], pane == 1 ? 1 : 0);
     }
-    panes_[1]->setMaximumWidth(500);
-    panes_[5]->setMinimumWidth(100);
 }
 
 void CViewFrame::connectCommands() {
@@ -191,6 +193,10 @@ void CViewFrame::connectCommands() {
     });
     on(ID_FULL_SCREEN, [this] { toggleFullScreen(); });
     connect(view_, &CImageView::fullScreenToggleRequested, this, &CViewFrame::toggleFullScreen);
+    connect(view_, &CImageView::openRequested, this,
+            [this](const std::string& path) { openFile(path); });
+    connect(view_, &CImageView::statusMessage, this,
+            [this](const QString& text) { statusBar()->showMessage(text, 4000); });
     on(ID_IMAGE_FIRST, [this] { view_->first(); });
     on(ID_IMAGE_PREVIOUS, [this] { view_->previous(); });
     on(ID_IMAGE_NEXT, [this] { view_->next(); });
@@ -241,14 +247,21 @@ bool CViewFrame::event(QEvent* event) {
 
 void CViewFrame::refreshStatus() {
     std::array<QString, 6> texts = StatusPaneTexts(list_, view_->shown(), view_->zoom().percent());
-    for (size_t pane = 0; pane < panes_.size(); ++pane)
-        panes_[pane]->setText(texts[pane]);
+    for (size_t pane = 0; pane < panes_.size(); ++pane) {
+        if (auto* elided = dynamic_cast<CElidedLabel*>(panes_[pane])) {
+            elided->setFullText(texts[pane]);
+        } else {
+            panes_[pane]->setText(texts[pane]);
+        }
+    }
     setWindowTitle(ViewerTitle(view_->shown().path));
     updateCommandStates();
 }
 
 QString CViewFrame::statusPaneText(int pane) const {
-    return pane >= 0 && pane < int(panes_.size()) ? panes_[size_t(pane)]->text() : QString();
+    if (pane < 0 || pane >= int(panes_.size())) return {};
+    if (auto* elided = dynamic_cast<CElidedLabel*>(panes_[size_t(pane)])) return elided->fullText();
+    return panes_[size_t(pane)]->text();
 }
 
 void CViewFrame::openFile(const QString& path) {
@@ -303,6 +316,9 @@ void CViewFrame::toggleFullScreen() {
         toolbar_->hide();
         statusBar()->hide();
         view_->setFullScreen(true);
+        // Without a window manager showFullScreen() changes nothing: the
+        // frame itself is moved and sized so that the view covers the screen.
+        if (QScreen* screen = this->screen()) setGeometry(screen->geometry());
         showFullScreen();
     } else {
         view_->setFullScreen(false);
@@ -317,7 +333,13 @@ void CViewFrame::toggleFullScreen() {
 
 bool CViewFrame::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_ && event->type() == QEvent::Wheel) {
-        wheelEvent(static_cast<QWheelEvent*>(event));
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        int delta = wheel->angleDelta().y();
+        if ((wheel->modifiers() & Qt::ControlModifier) && (delta > 30 || delta < -30)) {
+            view_->zoomAtPoint(delta > 0, wheel->position().toPoint());
+            return true;
+        }
+        wheelEvent(wheel);
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -325,6 +347,13 @@ bool CViewFrame::eventFilter(QObject* watched, QEvent* event) {
 
 void CViewFrame::wheelEvent(QWheelEvent* event) {
     int delta = event->angleDelta().y();
+    if (event->modifiers() & Qt::ControlModifier) {
+        // Ctrl+wheel zooms around the point under the mouse.
+        if (delta > 30 || delta < -30)
+            view_->zoomAtPoint(delta > 0, view_->mapFrom(this, event->position().toPoint()));
+        event->accept();
+        return;
+    }
     if (delta > 30 && list_.previousPossible()) {
         view_->previous();
     } else if (delta < -30 && list_.nextPossible()) {

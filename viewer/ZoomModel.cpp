@@ -133,6 +133,23 @@ bool ZoomModel::pan(int dx, int dy) {
     return moved;
 }
 
+ZoomModel::Anchor ZoomModel::anchorAt(int x, int y) const {
+    Anchor anchor;
+    anchor.x = x;
+    anchor.y = y;
+    if (displayWidth_ > 0)
+        anchor.fx = std::clamp(double(x - imageLeft()) / displayWidth_, 0.0, 1.0);
+    if (displayHeight_ > 0)
+        anchor.fy = std::clamp(double(y - imageTop()) / displayHeight_, 0.0, 1.0);
+    return anchor;
+}
+
+void ZoomModel::keepAnchor(const Anchor& anchor) {
+    scrollX_ = int(std::lround(anchor.fx * displayWidth_)) - anchor.x;
+    scrollY_ = int(std::lround(anchor.fy * displayHeight_)) - anchor.y;
+    clampScroll();
+}
+
 int ZoomModel::imageLeft() const {
     return displayWidth_ < clientWidth_ ? (clientWidth_ - displayWidth_ + 1) / 2 : -scrollX_;
 }

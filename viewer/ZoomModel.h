@@ -81,6 +81,17 @@ class ZoomModel {
     // Returns true when the scroll position changed.
     bool pan(int dx, int dy);
 
+    // A point of the picture under a client point, as fractions of the
+    // display size: what a zoom keeps in place.
+    struct Anchor {
+        double fx = 0.5, fy = 0.5;  // position in the picture
+        int x = 0, y = 0;           // client point
+    };
+    [[nodiscard]] Anchor anchorAt(int x, int y) const;
+    // Scrolls so that the anchored picture point lies under its client point
+    // again (as far as the picture's edges allow).
+    void keepAnchor(const Anchor& anchor);
+
     // Top-left of the display image in client coordinates.
     [[nodiscard]] int imageLeft() const;
     [[nodiscard]] int imageTop() const;

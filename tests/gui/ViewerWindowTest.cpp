@@ -5,7 +5,11 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QUrl>
 #include <QWheelEvent>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +17,7 @@
 
 #include "platform/Settings.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/support/Magick.h"
 #include "tests/support/TestFiles.h"
 #include "viewer/ImageView.h"
 #include "viewer/ViewFrame.h"
@@ -203,6 +208,112 @@ TEST(ViewerWindow, StartPathsThatAreNotImages) {
         EXPECT_EQ(f.view().notice(), c.notice) << c.path;
         EXPECT_TRUE(f.frame.action(ID_IMAGE_NEXT)->isEnabled()) << c.path;
     }
+}
+
+// Pictures with transparent pixels show a checkerboard there, never black.
+TEST(ViewerWindow, TransparentPixelsShowTheCheckerboard) {
+    ViewerFixture f;
+    const std::string png = f.dir.file("clear.png");
+    // Left half fully transparent, right half half-transparent red.
+    ASSERT_EQ(test::RunConvert("-size 400x300 xc:none -fill 'rgba(255,0,0,0.5)' -draw 'rectangle "
+                               "200,0 399,299' PNG32:" +
+                               png),
+              0);
+    f.frame.action(ID_ZOOM_BEST_FIT)->trigger();
+    f.frame.openFile(png);
+    ASSERT_TRUE(test::WaitUntil([&] { return f.view().shown().loaded; }));
+    QImage painted = f.view().grab().toImage();
+    const ZoomModel& zoom = f.view().zoom();
+    int left = zoom.imageLeft(), top = zoom.imageTop();
+    QRgb clear = painted.pixel(left + zoom.displayWidth() / 4, top + zoom.displayHeight() / 2);
+    QRgb half = painted.pixel(left + 3 * zoom.displayWidth() / 4, top + zoom.displayHeight() / 2);
+    EXPECT_TRUE(clear == qRgb(153, 153, 153) || clear == qRgb(204, 204, 204)) << std::hex << clear;
+    EXPECT_GT(qRed(half), 150) << std::hex << half;
+    EXPECT_GT(qGreen(half), 50) << "half-transparent red lets the checkerboard through";
+}
+
+TEST(ViewerWindow, ArrowsPanALargePictureAndStepThroughFittingOnes) {
+    ViewerFixture f;
+    f.frame.openFile(f.path("2.bmp"));  // 1000 x 800 at actual size in a smaller view
+    ASSERT_TRUE(f.shows("2.bmp"));
+    auto press = [&](Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&f.view(), &event);
+    };
+    press(Qt::Key_Right);
+    press(Qt::Key_Down);
+    EXPECT_GT(f.view().zoom().scrollX(), 0);
+    EXPECT_GT(f.view().zoom().scrollY(), 0);
+    EXPECT_EQ(f.frame.imageList().position(), 2);
+    f.frame.action(ID_ZOOM_BEST_FIT)->trigger();
+    ASSERT_TRUE(test::WaitUntil([&] { return !f.view().zoom().largerThanClient(); }));
+    press(Qt::Key_Right);
+    ASSERT_TRUE(f.shows("10.bmp"));
+    press(Qt::Key_Left);
+    ASSERT_TRUE(f.shows("2.bmp"));
+}
+
+TEST(ViewerWindow, ARefusedZoomStepSaysSo) {
+    ViewerFixture f;
+    f.frame.openFile(f.path("1.bmp"));
+    ASSERT_TRUE(f.shows("1.bmp"));
+    for (int i = 0; i < 60; ++i)
+        f.frame.action(ID_ZOOM_IN)->trigger();
+    EXPECT_TRUE(f.frame.statusBar()->currentMessage().startsWith("Zoom In: "))
+        << f.frame.statusBar()->currentMessage().toStdString();
+}
+
+// At the default width the six panes lie side by side, none cut off: the
+// path gives way, elided in the middle.
+TEST(ViewerWindow, StatusPanesFitTheDefaultWidth) {
+    ViewerFixture f;
+    const std::string deep = f.dir.file("a-rather-long-folder-name/another-long-folder-name/");
+    std::filesystem::create_directories(deep);
+    test::WriteSolidBmp(deep + "picture-with-a-long-name.bmp", 64, 48, 0x808000);
+    f.frame.resize(670, 500);
+    f.frame.openFile(deep + "picture-with-a-long-name.bmp");
+    ASSERT_TRUE(test::WaitUntil([&] { return f.view().shown().loaded; }));
+    QCoreApplication::processEvents();
+    int right = 0;
+    for (int pane = 0; pane < 6; ++pane) {
+        auto* label = f.frame.statusBar()->findChild<QLabel*>(QString("pane%1").arg(pane));
+        ASSERT_NE(label, nullptr);
+        QRect box = label->geometry();
+        EXPECT_GE(box.left(), right) << "pane " << pane << " overlaps the one before";
+        if (pane != 1)
+            EXPECT_GE(box.width(), label->sizeHint().width()) << "pane " << pane << " is cut";
+        right = box.right();
+    }
+    EXPECT_LE(right, f.frame.statusBar()->width());
+    EXPECT_EQ(f.frame.statusPaneText(1).toStdString(), deep + "picture-with-a-long-name.bmp");
+}
+
+TEST(ViewerWindow, TheEmptyViewerSaysHowToOpenAndTakesADrop) {
+    ViewerFixture f;
+    QImage painted = f.view().grab().toImage();
+    bool text = false;
+    for (int y = 0; y < painted.height() && !text; ++y)
+        for (int x = 0; x < painted.width() && !text; ++x)
+            text = painted.pixel(x, y) != qRgb(128, 128, 128);
+    EXPECT_TRUE(text) << "the hint is drawn";
+
+    const std::string latin1 = f.dir.file("dropped\xe9.bmp");
+    test::WriteSolidBmp(latin1, 50, 40, 0x0000FF);
+    QMimeData data;
+    data.setUrls({QUrl(
+        "file://" + QString(QUrl::toPercentEncoding(QString::fromLatin1(latin1.c_str()), "/")))});
+    // The URL carries the name's bytes percent-encoded, as file managers send them.
+    data.setData("text/uri-list",
+                 "file://" + QByteArray::fromStdString(latin1).toPercentEncoding("/") + "\r\n");
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&f.view(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&f.view(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_TRUE(test::WaitUntil([&] { return f.view().shown().loaded; }))
+        << f.view().shown().file << " " << f.view().notice().toStdString();
+    EXPECT_EQ(f.view().shown().file, latin1);
 }
 
 TEST(ViewerWindow, EscapeLeavesFullScreen) {

@@ -52,6 +52,32 @@ TEST(ZoomModel, EveryStepMovesAtLeastOnePoint) {
     }
 }
 
+TEST(ZoomModel, AZoomKeepsTheAnchoredPointInPlace) {
+    // A 1000 x 800 picture fitted into 500 x 500 (499 x 399), then doubled
+    // around the client's centre and around a corner point.
+    ZoomModel zoom = Loaded(1000, 800, 500, 500, ZOOM_BEST_FIT);
+    ZoomModel::Anchor centre = zoom.anchorAt(250, 250);
+    zoom.zoomTo(100);
+    zoom.layout();
+    zoom.keepAnchor(centre);
+    // Fitted 499 wide from x = 1: client x 250 is picture x 249 of 499, so
+    // column 499 of 1000 comes under it.
+    EXPECT_EQ(zoom.scrollX(), 249);
+    EXPECT_NEAR(zoom.scrollY(), 800 / 2 - 250, 2);
+    ZoomModel::Anchor corner = zoom.anchorAt(0, 0);
+    zoom.zoomTo(200);
+    zoom.layout();
+    zoom.keepAnchor(corner);
+    EXPECT_NEAR(zoom.scrollX(), 2 * (1000 / 2 - 250), 2);
+    // Points beyond the edges are held back by the picture's bounds.
+    ZoomModel::Anchor far = zoom.anchorAt(499, 499);
+    zoom.zoomTo(50);
+    zoom.layout();
+    zoom.keepAnchor(far);
+    EXPECT_EQ(zoom.scrollX(), 0);
+    EXPECT_EQ(zoom.scrollY(), 0);
+}
+
 TEST(ZoomModel, ZoomStaysWithinBounds) {
     ZoomModel zoom = Loaded(1000, 1000, 500, 500, ZOOM_ACTUAL);
     for (int i = 0; i < 40; ++i)
