@@ -84,7 +84,8 @@ std::vector<std::string> ImagesIn(const fs::path& folder, bool recursive) {
 
 int Check(const std::string& databaseFolder) {
     ThumbStore store;
-    if (!store.open(databaseFolder)) {
+    // Reports what it finds and mends nothing: the next fill does.
+    if (!store.open(databaseFolder, ThumbOpenMode::Inspect)) {
         std::fprintf(stderr, "pelora-tool: %s: cannot open the thumbnail database\n",
                      databaseFolder.c_str());
         return kFileError;
