@@ -390,7 +390,8 @@ TEST_F(DamagedDatabaseTest, OpeningCutsBackOrMovesAside) {
         EXPECT_NE(added, 0u);
         const FileLookup again = store.findFile(store.findFolder("/p/q/"), "new", 1);
         EXPECT_TRUE(again.found);
-        EXPECT_EQ(store.readThumb(again, *image), 0);
+        OwnedRecord newImage;
+        EXPECT_EQ(store.readThumb(again, *newImage), 0);
         EXPECT_FALSE(store.check().damaged());
     }
 }
