@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "image/ByteReader.h"
+
 namespace pelora {
 
 bool DatabaseLock::open(const std::string& lockFilePath) {
@@ -29,6 +31,20 @@ void DatabaseLock::lock() {
 void DatabaseLock::unlock() {
     if (fd_ >= 0) ::flock(fd_, LOCK_UN);
     threads_.unlock();
+}
+
+uint64_t DatabaseLock::generation() const {
+    uint8_t bytes[8];
+    if (fd_ < 0 || ::pread(fd_, bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) return 0;
+    return uint64_t{LoadLE32(bytes)} | uint64_t{LoadLE32(bytes + 4)} << 32;
+}
+
+bool DatabaseLock::advanceGeneration() {
+    const uint64_t next = generation() + 1;
+    uint8_t bytes[8];
+    StoreLE32(bytes, uint32_t(next));
+    StoreLE32(bytes + 4, uint32_t(next >> 32));
+    return fd_ >= 0 && ::pwrite(fd_, bytes, sizeof bytes, 0) == ssize_t(sizeof bytes);
 }
 
 }  // namespace pelora

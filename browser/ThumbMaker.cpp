@@ -47,6 +47,61 @@ int Make(const std::string& path, Thumbnail& thumb) {
     return kOk;
 }
 
+// Looks the file up through the pass's folder lookup. A repair since that
+// lookup makes its offsets stale: the folder is looked up again, once.
+FileLookup LookUp(ThumbStore& store, ThumbPassCursor& pass, const std::string& folder,
+                  const std::string& name, uint32_t timeKey) {
+    FileLookup found;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0 || pass.folder != folder || !pass.lookup.usable) {
+            pass.folder = folder;
+            pass.lookup = store.findFolder(folder);
+            pass.resumeAt = 0;
+        }
+        if (!pass.lookup.usable) return {};
+        found = store.findFile(pass.lookup, name, timeKey, pass.resumeAt);
+        if (!found.stale) {
+            if (found.offset != 0) pass.resumeAt = found.offset;
+            return found;
+        }
+    }
+    return found;
+}
+
+// Adds the made thumbnail behind what the lookup saw; a repair meanwhile
+// (another instance's, or one set off by this file's broken stream) sends it
+// through a fresh lookup first.
+bool Store(ThumbStore& store, ThumbPassCursor& pass, const std::string& folder,
+           const std::string& name, uint32_t timeKey, FileLookup found, const Thumbnail& thumb) {
+    ThumbInfo info;
+    info.width = Clamp16(thumb.imageWidth);
+    info.height = Clamp16(thumb.imageHeight);
+    info.bitCount = thumb.bitCount;
+    info.timeKey = timeKey;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0 || found.stale) {
+            pass.folder.clear();
+            found = LookUp(store, pass, folder, name, timeKey);
+            if (found.found) return true;  // another writer stored it meanwhile
+        }
+        if (!pass.lookup.usable || found.stale) return false;
+        uint32_t added = 0;
+        if (pass.lookup.firstFile == 0) {
+            added = store.addFirst(pass.lookup, info, name, *thumb.image);
+            // Another writer may have started the chain first: take its head.
+            if (added != 0) pass.lookup = store.findFolder(folder);
+        } else {
+            added = store.addAfter(pass.lookup, found.offset, info, name, *thumb.image);
+        }
+        if (added != 0) {
+            pass.resumeAt = added;
+            return true;
+        }
+        if (store.isCurrent(pass.lookup.generation)) return false;  // no repair: a write failed
+    }
+    return false;
+}
+
 }  // namespace
 
 int MakeThumbnail(ThumbStore& store, const std::string& path, uint32_t timeKey, Thumbnail& thumb,
@@ -60,24 +115,24 @@ int MakeThumbnail(ThumbStore& store, const std::string& path, uint32_t timeKey, 
 
     ThumbPassCursor local;
     ThumbPassCursor& pass = cursor != nullptr ? *cursor : local;
-    if (pass.folder != folder || !pass.lookup.usable) {
-        pass.folder = folder;
-        pass.lookup = store.findFolder(folder);
-        pass.resumeAt = 0;
-    }
-
-    FileLookup found;
-    if (pass.lookup.usable && pass.lookup.firstFile != 0) {
-        found = store.findFile(pass.lookup.firstFile, name, timeKey, pass.resumeAt);
-        if (found.found) {
-            pass.resumeAt = found.offset;
+    FileLookup found = LookUp(store, pass, folder, name, timeKey);
+    bool mended = true;
+    if (found.found) {
+        const int read = store.readThumb(found, *thumb.image);
+        if (read == kOk) {
             thumb.hit = true;
             thumb.imageWidth = found.info.width;
             thumb.imageHeight = found.info.height;
             thumb.bitCount = found.info.bitCount;
-            return store.readThumb(found.info.thumbOffset, *thumb.image) ? kOk : kDamaged;
+            return kOk;
         }
-        if (!found.damaged) pass.resumeAt = found.offset;
+        thumb.image.reset();
+        if (read != kDamaged) return read;
+        // The broken record went with the repair and the lookup is stale;
+        // were the database not mended, the record would stay first in the
+        // chain and hide a new one.
+        mended = !store.isCurrent(found.generation);
+        found.stale = true;
     }
 
     const int made = Make(path, thumb);
@@ -85,25 +140,7 @@ int MakeThumbnail(ThumbStore& store, const std::string& path, uint32_t timeKey, 
         thumb.image.reset();
         return made;
     }
-    if (!pass.lookup.usable || found.damaged) return kOk;
-
-    ThumbInfo info;
-    info.width = Clamp16(thumb.imageWidth);
-    info.height = Clamp16(thumb.imageHeight);
-    info.bitCount = thumb.bitCount;
-    info.timeKey = timeKey;
-    uint32_t added = 0;
-    if (pass.lookup.firstFile == 0) {
-        added = store.addFirst(pass.lookup.node, info, name, *thumb.image);
-        // Another writer may have started the chain first: take its head.
-        if (added != 0) pass.lookup = store.findFolder(folder);
-    } else {
-        added = store.addAfter(found.offset, info, name, *thumb.image);
-    }
-    if (added != 0) {
-        thumb.stored = true;
-        pass.resumeAt = added;
-    }
+    if (mended) thumb.stored = Store(store, pass, folder, name, timeKey, found, thumb);
     return kOk;
 }
 

@@ -20,7 +20,7 @@ struct Thumbnail {
     int32_t imageHeight = 0;
     uint16_t bitCount = 0;
     bool hit = false;     // came from the database
-    bool stored = false;  // made and added to the database
+    bool stored = false;  // made, and now in the database
 };
 
 // What one pass over a folder's files keeps between them: the folder's node
@@ -33,9 +33,11 @@ struct ThumbPassCursor {
 };
 
 // Fills thumb for the file at path (an absolute path) whose time key is
-// timeKey. Returns 0, or the failing decoder's result code (a hit whose
-// stream does not decode returns 2 and is not made again). A failed decode
-// stores nothing. cursor may be null, or one per thread and pass.
+// timeKey. Returns 0, or the failing decoder's result code; a failed decode
+// stores nothing. A hit whose stream does not decode is a miss: the database
+// has mended itself, and the thumbnail is made and stored again. When the
+// result is 0, either hit or stored is set, unless the database could not
+// take the thumbnail. cursor may be null, or one per thread and pass.
 [[nodiscard]] int MakeThumbnail(ThumbStore& store, const std::string& path, uint32_t timeKey,
                                 Thumbnail& thumb, ThumbPassCursor* cursor = nullptr);
 

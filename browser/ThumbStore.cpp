@@ -1,17 +1,22 @@
 #include "browser/ThumbStore.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 
-#include "image/ByteReader.h"
+#include "browser/ThumbFiles.h"
 #include "image/GuardedLoad.h"
+#include "image/ResultCode.h"
 #include "image/codecs/Jpeg.h"
 
 namespace pelora {
+
+using thumbfiles::ReadAt;
+using thumbfiles::SizeOf;
+using thumbfiles::WriteAt;
+using thumbfiles::WriteLink;
 
 namespace {
 
@@ -19,59 +24,6 @@ constexpr uint32_t kNodeFirstChild = offsetof(ThumbDirNode, firstChild);
 constexpr uint32_t kNodeNextSibling = offsetof(ThumbDirNode, nextSibling);
 constexpr uint32_t kNodeFirstFile = offsetof(ThumbDirNode, firstFile);
 constexpr uint32_t kRecordNext = offsetof(ThumbFileRecord, next);
-
-uint64_t SizeOf(int fd) {
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || info.st_size < 0) return 0;
-    return uint64_t(info.st_size);
-}
-
-bool ReadAt(int fd, uint64_t offset, void* buffer, size_t count) {
-    auto* out = static_cast<uint8_t*>(buffer);
-    while (count > 0) {
-        const ssize_t got = ::pread(fd, out, count, off_t(offset));
-        if (got <= 0) return false;
-        out += got;
-        offset += uint64_t(got);
-        count -= size_t(got);
-    }
-    return true;
-}
-
-bool WriteAt(int fd, uint64_t offset, const void* buffer, size_t count) {
-    const auto* in = static_cast<const uint8_t*>(buffer);
-    while (count > 0) {
-        const ssize_t put = ::pwrite(fd, in, count, off_t(offset));
-        if (put <= 0) return false;
-        in += put;
-        offset += uint64_t(put);
-        count -= size_t(put);
-    }
-    return true;
-}
-
-bool WriteLink(int fd, uint64_t at, uint32_t value) {
-    uint8_t bytes[4];
-    StoreLE32(bytes, value);
-    return WriteAt(fd, at, bytes, 4);
-}
-
-// Opens one database file for update, creating it with its zero header when
-// it does not exist; a short header is completed.
-int OpenDataFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return -1;
-    const uint64_t size = SizeOf(fd);
-    if (size < kThumbHeaderSize) {
-        const uint8_t zeros[kThumbHeaderSize] = {};
-        if (!WriteAt(fd, size, zeros, kThumbHeaderSize - size)) {
-            ::close(fd);
-            return -1;
-        }
-    }
-    return fd;
-}
 
 bool NameEquals(const char* stored, size_t capacity, const std::string& name) {
     const size_t length = strnlen(stored, capacity);
@@ -112,16 +64,35 @@ bool TimeKeyOfFile(const std::string& path, uint32_t& timeKey) {
     return true;
 }
 
-bool ThumbStore::open(const std::string& folder) {
+bool ThumbStore::open(const std::string& folder, ThumbOpenMode mode) {
     close();
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
-    const std::string base = folder + "/image.";
-    if (!lock_.open(base + "lock")) return false;
+    base_ = folder + "/image.";
+    repairs_ = mode == ThumbOpenMode::Repair;
+    if (!lock_.open(base_ + "lock")) return false;
     DatabaseLockGuard guard(lock_);
-    ddf_ = OpenDataFile(base + "ddf");
-    dff_ = OpenDataFile(base + "dff");
-    const int dtf = OpenDataFile(base + "dtf");
+    generation_ = lock_.generation();
+    if (!openFiles()) return false;
+    heal(0);
+    return filesOpen();
+}
+
+void ThumbStore::close() {
+    closeFiles();
+    lock_.close();
+}
+
+bool ThumbStore::isOpen() {
+    DatabaseLockGuard guard(lock_);
+    return sync();
+}
+
+bool ThumbStore::openFiles() {
+    closeFiles();
+    ddf_ = thumbfiles::OpenDataFile(base_ + "ddf");
+    dff_ = thumbfiles::OpenDataFile(base_ + "dff");
+    const int dtf = thumbfiles::OpenDataFile(base_ + "dtf");
     if (dtf >= 0) {
         dtf_ = ::fdopen(dtf, "r+b");
         if (dtf_ == nullptr) {
@@ -132,16 +103,32 @@ bool ThumbStore::open(const std::string& folder) {
             std::setvbuf(dtf_, nullptr, _IONBF, 0);
         }
     }
-    return isOpen();
+    return filesOpen();
 }
 
-void ThumbStore::close() {
+void ThumbStore::closeFiles() {
     if (ddf_ >= 0) ::close(ddf_);
     if (dff_ >= 0) ::close(dff_);
     if (dtf_ != nullptr) std::fclose(dtf_);
     ddf_ = dff_ = -1;
     dtf_ = nullptr;
-    lock_.close();
+}
+
+// Another instance's repair may have moved the files aside: the files of a
+// new generation are opened again.
+bool ThumbStore::sync() {
+    if (!lock_.isOpen()) return false;
+    const uint64_t now = lock_.generation();
+    if (now != generation_) {
+        generation_ = now;
+        return openFiles();
+    }
+    return filesOpen();
+}
+
+bool ThumbStore::isCurrent(uint64_t generation) {
+    DatabaseLockGuard guard(lock_);
+    return sync() && generation == generation_;
 }
 
 bool ThumbStore::readNode(uint32_t offset, uint64_t size, ThumbDirNode& node) {
@@ -153,17 +140,30 @@ bool ThumbStore::readNode(uint32_t offset, uint64_t size, ThumbDirNode& node) {
 }
 
 FolderLookup ThumbStore::findFolder(const std::string& folderPath) {
-    FolderLookup result;
     const std::vector<std::string> components = SplitFolderPath(folderPath);
-    if (components.empty() || !isOpen()) return result;
+    if (components.empty()) return {};
     for (const std::string& component : components) {
         // A longer name does not fit a node; cutting it could merge folders.
-        if (component.size() > kMaxComponentLength) return result;
+        if (component.size() > kMaxComponentLength) return {};
     }
-
     DatabaseLockGuard guard(lock_);
+    if (!sync()) return {};
+    bool damaged = false;
+    FolderLookup result = lookUpFolder(components, damaged);
+    if (damaged) {
+        heal(0);
+        result = lookUpFolder(components, damaged);
+    }
+    return result;
+}
+
+FolderLookup ThumbStore::lookUpFolder(const std::vector<std::string>& components, bool& damaged) {
+    FolderLookup result;
+    result.generation = generation_;
     const uint64_t size = SizeOf(ddf_);
-    if (size < kThumbHeaderSize) return result;  // cut short since it was opened
+    // Nodes are appended whole: anything else is a file cut short.
+    damaged = size < kThumbHeaderSize || (size - kThumbHeaderSize) % kNodeSize != 0;
+    if (damaged) return result;
     uint32_t parent = 0;
     uint32_t list = size >= kThumbHeaderSize + kNodeSize ? kThumbHeaderSize : 0;
     size_t level = 0;
@@ -173,7 +173,10 @@ FolderLookup ThumbStore::findFolder(const std::string& folderPath) {
         bool matched = false;
         lastOnLevel = 0;
         for (uint32_t at = list, from = parent; at != 0; from = at, at = node.nextSibling) {
-            if (!SoundLink(at, from, kNodeSize, size) || !readNode(at, size, node)) return result;
+            if (!SoundLink(at, from, kNodeSize, size) || !readNode(at, size, node)) {
+                damaged = true;
+                return result;
+            }
             lastOnLevel = at;
             if (NameEquals(node.name, sizeof node.name, components[level])) {
                 matched = true;
@@ -205,7 +208,13 @@ FolderLookup ThumbStore::findFolder(const std::string& folderPath) {
         fresh.firstChild = i + 1 < count ? uint32_t(size + (i + 1) * kNodeSize) : 0;
         EncodeNode(fresh, bytes.data() + i * kNodeSize);
     }
-    if (!WriteAt(ddf_, size, bytes.data(), bytes.size())) return result;
+    if (!WriteAt(ddf_, size, bytes.data(), bytes.size())) {
+        // A write cut short by a full disk would leave a node cut short.
+        if (::ftruncate(ddf_, off_t(size)) != 0) {
+            // The next lookup finds the file cut inside a node and mends it.
+        }
+        return result;
+    }
     const uint32_t first = uint32_t(size);
     if (lastOnLevel != 0) {
         if (!WriteLink(ddf_, lastOnLevel + kNodeNextSibling, first)) return result;
@@ -275,48 +284,64 @@ ThumbStore::ChainWalk ThumbStore::walkChain(uint32_t from, uint32_t stopBefore, 
     return walk;
 }
 
-FileLookup ThumbStore::findFile(uint32_t firstFile, const std::string& name, uint32_t timeKey,
-                                uint32_t resumeAt) {
+FileLookup ThumbStore::findFile(const FolderLookup& folder, const std::string& name,
+                                uint32_t timeKey, uint32_t resumeAt) {
     FileLookup result;
-    if (!isOpen() || firstFile == 0) return result;
     DatabaseLockGuard guard(lock_);
+    if (!sync() || folder.generation != generation_) {
+        result.stale = true;
+        return result;
+    }
+    result.generation = generation_;
+    if (folder.firstFile == 0) return result;
     const uint64_t size = SizeOf(dff_);
-    const uint32_t start = resumeAt != 0 ? resumeAt : firstFile;
+    const uint32_t start = resumeAt != 0 ? resumeAt : folder.firstFile;
     ChainWalk walk = walkChain(start, 0, size, &name, timeKey);
     const uint32_t tail = walk.last;
-    if (!walk.found && !walk.damaged && start != firstFile) {
-        walk = walkChain(firstFile, start, size, &name, timeKey);
+    if (!walk.found && !walk.damaged && start != folder.firstFile) {
+        walk = walkChain(folder.firstFile, start, size, &name, timeKey);
+    }
+    if (walk.damaged) {
+        // Mended now, or left for a repairing instance: either way the
+        // folder's offsets are not to be used again.
+        heal(0);
+        result.stale = true;
+        return result;
     }
     result.found = walk.found;
-    result.damaged = walk.damaged;
     if (walk.found) {
         result.info = walk.info;
         result.offset = walk.offset;
-    } else if (!walk.damaged) {
+    } else {
         result.offset = tail;
     }
     return result;
 }
 
-uint32_t ThumbStore::addFirst(uint32_t node, const ThumbInfo& info, const std::string& name,
-                              const ImageRecord& thumb) {
-    return append(true, node, info, name, thumb);
+uint32_t ThumbStore::addFirst(const FolderLookup& folder, const ThumbInfo& info,
+                              const std::string& name, const ImageRecord& thumb) {
+    return append(true, folder.generation, folder.node, info, name, thumb);
 }
 
-uint32_t ThumbStore::addAfter(uint32_t tail, const ThumbInfo& info, const std::string& name,
-                              const ImageRecord& thumb) {
-    return append(false, tail, info, name, thumb);
+uint32_t ThumbStore::addAfter(const FolderLookup& folder, uint32_t tail, const ThumbInfo& info,
+                              const std::string& name, const ImageRecord& thumb) {
+    return append(false, folder.generation, tail, info, name, thumb);
 }
 
-uint32_t ThumbStore::append(bool intoNode, uint32_t at, const ThumbInfo& info,
+uint32_t ThumbStore::append(bool intoNode, uint64_t generation, uint32_t at, const ThumbInfo& info,
                             const std::string& name, const ImageRecord& thumb) {
-    if (!isOpen() || at == 0 || name.empty() || name.size() >= UINT16_MAX ||
+    if (at == 0 || name.empty() || name.size() >= UINT16_MAX ||
         name.find('\0') != std::string::npos) {
         return 0;
     }
     DatabaseLockGuard guard(lock_);
+    if (!sync() || generation != generation_) return 0;
+    const int dtf = fileno(dtf_);
     const uint64_t recordsSize = SizeOf(dff_);
-    if (recordsSize < kThumbHeaderSize || SizeOf(fileno(dtf_)) < kThumbHeaderSize) return 0;
+    if (recordsSize < kThumbHeaderSize || SizeOf(dtf) < kThumbHeaderSize) {
+        heal(0);  // cut short since it was opened
+        return 0;
+    }
 
     // Where the new record gets linked: the node's firstFile, or the next of
     // the chain's real last record (another writer may have added behind
@@ -325,8 +350,10 @@ uint32_t ThumbStore::append(bool intoNode, uint32_t at, const ThumbInfo& info,
     uint32_t chainStart = at;
     if (intoNode) {
         ThumbDirNode node{};
-        if (!SoundLink(at, 0, kNodeSize, SizeOf(ddf_)) || !readNode(at, SizeOf(ddf_), node))
+        if (!SoundLink(at, 0, kNodeSize, SizeOf(ddf_)) || !readNode(at, SizeOf(ddf_), node)) {
+            heal(0);
             return 0;
+        }
         if (node.firstFile == 0) {
             linkAt = uint64_t(at) + kNodeFirstFile;
             chainStart = 0;
@@ -336,14 +363,19 @@ uint32_t ThumbStore::append(bool intoNode, uint32_t at, const ThumbInfo& info,
     }
     uint32_t tail = 0;
     if (chainStart != 0) {
-        const ChainWalk walk = walkChain(chainStart, 0, recordsSize, nullptr, 0);
-        if (walk.damaged || walk.last == 0) return 0;
+        // The records behind what the caller saw: another writer may have
+        // stored this very file meanwhile.
+        const ChainWalk walk = walkChain(chainStart, 0, recordsSize, &name, info.timeKey);
+        if (walk.damaged || walk.last == 0) {
+            heal(0);
+            return 0;
+        }
+        if (walk.found) return walk.offset;
         tail = walk.last;
         linkAt = uint64_t(tail) + kRecordNext;
     }
 
     // The stream and the record first, the link that makes them reachable last.
-    const int dtf = fileno(dtf_);
     const uint64_t streamAt = SizeOf(dtf);
     const uint16_t nameLength = uint16_t(name.size() + 1);
     if (streamAt >= UINT32_MAX || recordsSize + kRecordHeaderSize + nameLength > UINT32_MAX)
@@ -367,23 +399,25 @@ uint32_t ThumbStore::append(bool intoNode, uint32_t at, const ThumbInfo& info,
     return uint32_t(recordsSize);
 }
 
-bool ThumbStore::readThumb(uint32_t thumbOffset, ImageRecord& image) {
-    if (!isOpen()) return false;
+int ThumbStore::readThumb(const FileLookup& hit, ImageRecord& image) {
     DatabaseLockGuard guard(lock_);
-    return decodeStream(thumbOffset, image);
+    if (!sync() || !hit.found || hit.generation != generation_) return kDamaged;
+    const int result = decodeStream(hit.info.thumbOffset, image);
+    if (result == kDamaged) heal(hit.offset);
+    return result;
 }
 
-bool ThumbStore::decodeStream(uint32_t thumbOffset, ImageRecord& image) {
-    if (thumbOffset < kThumbHeaderSize || thumbOffset >= SizeOf(fileno(dtf_))) return false;
-    if (GuardedLoad(image, [&] { return LoadJpegStream(image, dtf_, thumbOffset); }) != kOk)
-        return false;
+int ThumbStore::decodeStream(uint32_t thumbOffset, ImageRecord& image) {
+    if (thumbOffset < kThumbHeaderSize || thumbOffset >= SizeOf(fileno(dtf_))) return kDamaged;
+    const int result = GuardedLoad(image, [&] { return LoadJpegStream(image, dtf_, thumbOffset); });
+    if (result != kOk) return result;
     BITMAPINFOHEADER& header = image.header;
     header.biSize = 40;
     header.biPlanes = 1;
     header.biCompression = 0;
     header.biSizeImage =
         uint32_t(RowStride(header.biWidth, header.biBitCount)) * uint32_t(header.biHeight);
-    return true;
+    return kOk;
 }
 
 }  // namespace pelora

@@ -1,13 +1,15 @@
 // Runs the thumbnail database over arbitrary files. The input is split into
 // image.ddf, image.dff and image.dtf: two little-endian u16 lengths, then the
-// three files' bytes (the last takes the rest). Lookups and inserts must
-// neither hang nor crash, and nothing may ever be written into a header.
+// three files' bytes (the last takes the rest). Opening mends the files, so
+// that nothing but streams that do not decode is left for the check to find;
+// lookups and inserts neither hang nor crash nor break that; a thumbnail
+// stored is found and decodes; and a mended database is left as it is by the
+// next instance that opens it.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -64,42 +66,55 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lengths[1] = std::min<size_t>(data[2] | data[3] << 8, rest - lengths[0]);
     lengths[2] = rest - lengths[0] - lengths[1];
     const uint8_t* at = data + 4;
-    std::vector<uint8_t> headers[3];
     for (int i = 0; i < 3; ++i) {
         WriteAll(g_folder + "/" + names[i], at, lengths[i]);
-        headers[i].assign(at, at + std::min<size_t>(lengths[i], 32));
-        headers[i].resize(32, 0);  // open completes a short header with zeros
+        std::remove((g_folder + "/" + names[i] + ".damaged").c_str());
         at += lengths[i];
     }
 
+    // Only streams that do not decode may be left: the structure holds.
+    auto structureHolds = [](pelora::ThumbStore& store) {
+        const pelora::ThumbCheckReport report = store.check();
+        return report.problems.size() == report.streamsBroken;
+    };
     {
         pelora::ThumbStore store;
         if (!store.open(g_folder)) std::abort();
-        (void)store.check();
+        if (!structureHolds(store)) std::abort();
         for (const char* path : {"/a/", "/a/b/", "/tmp/a/", "/tmp/", "/home/ana/Photos/"}) {
             const pelora::FolderLookup folder = store.findFolder(path);
             for (const char* name : {"a", "b", "x.jpg"}) {
-                const pelora::FileLookup file = store.findFile(folder.firstFile, name, 1);
+                const pelora::FileLookup file = store.findFile(folder, name, 1);
                 if (file.found) {
                     pelora::OwnedRecord image;
-                    (void)store.readThumb(file.info.thumbOffset, *image);
+                    (void)store.readThumb(file, *image);
                     continue;
                 }
                 pelora::ThumbInfo info;
                 info.timeKey = 1;
-                if (file.damaged || !folder.usable) continue;
-                if (folder.firstFile == 0)
-                    (void)store.addFirst(folder.node, info, name, g_thumb);
-                else
-                    (void)store.addAfter(file.offset, info, name, g_thumb);
+                if (file.stale || !folder.usable) continue;
+                const uint32_t added =
+                    folder.firstFile == 0
+                        ? store.addFirst(folder, info, name, g_thumb)
+                        : store.addAfter(folder, file.offset, info, name, g_thumb);
+                if (added == 0) continue;
+                const pelora::FileLookup again = store.findFile(store.findFolder(path), name, 1);
+                pelora::OwnedRecord image;
+                if (!again.found || again.offset != added || store.readThumb(again, *image) != 0)
+                    std::abort();
             }
         }
-        (void)store.check();
+        if (!structureHolds(store)) std::abort();
+    }
+    std::vector<uint8_t> mended[3];
+    for (int i = 0; i < 3; ++i)
+        mended[i] = ReadAll(g_folder + "/" + names[i]);
+    {
+        pelora::ThumbStore store;
+        if (!store.open(g_folder)) std::abort();
     }
     for (int i = 0; i < 3; ++i) {
-        const std::vector<uint8_t> after = ReadAll(g_folder + "/" + names[i]);
-        if (after.size() < std::max<size_t>(lengths[i], 32)) std::abort();
-        if (std::memcmp(after.data(), headers[i].data(), 32) != 0) std::abort();
+        if (ReadAll(g_folder + "/" + names[i]) != mended[i]) std::abort();
     }
     return 0;
 }

@@ -150,11 +150,13 @@ TEST(MetafileTest, WindowExtentFittedKeepingAspect) {
     EXPECT_TRUE(IsBlack(next.image, 97, 47));
 }
 
-std::vector<uint8_t> BuildEmf(uint32_t version, uint32_t lengthField = 0) {
+// An EMF with one rectangle; its frame (0.01 mm) is 2540 x 1270 unless given.
+std::vector<uint8_t> BuildEmf(uint32_t version, uint32_t lengthField = 0, int32_t frameRight = 2540,
+                              int32_t frameBottom = 1270) {
     std::vector<uint8_t> out;
     Put32(out, 1);
     Put32(out, 108);
-    for (int32_t v : {0, 0, 99, 49, 0, 0, 2540, 1270})
+    for (int32_t v : {0, 0, 99, 49, 0, 0, frameRight, frameBottom})
         Put32(out, uint32_t(v));  // bounds, frame
     Put32(out, 0x464D4520);
     Put32(out, version);
@@ -195,6 +197,78 @@ TEST(MetafileTest, EmfChecksAndSize) {
     EXPECT_TRUE(IsWhite(image.image, 20, 20));
 }
 
+// StretchDIBits of a 2 x 1 bitmap (blue, red) over the window (0, 0, 100, 100).
+WmfRecord BlueRedBitmapRecord() {
+    std::vector<uint8_t> dib;
+    for (uint32_t v : {40u, 2u, 1u})
+        Put32(dib, v);
+    Put16(dib, 1);
+    Put16(dib, 24);
+    for (int i = 0; i < 6; ++i)
+        Put32(dib, 0);
+    for (uint8_t b : {255, 0, 0, 0, 0, 255, 0, 0})
+        dib.push_back(b);
+    std::vector<int16_t> params = {0x0020, 0x00CC, 0, 1, 2, 0, 0, 100, 100, 0, 0};
+    for (size_t i = 0; i < dib.size(); i += 2)
+        params.push_back(int16_t(dib[i] | dib[i + 1] << 8));
+    return {0x0F43, params};
+}
+
+// Sets the pixel memory limit for one scope.
+class MemoryLimit {
+  public:
+    explicit MemoryLimit(size_t bytes) : saved_(PixelMemoryLimit()) { SetPixelMemoryLimit(bytes); }
+    ~MemoryLimit() { SetPixelMemoryLimit(saved_); }
+    MemoryLimit(const MemoryLimit&) = delete;
+    MemoryLimit& operator=(const MemoryLimit&) = delete;
+
+  private:
+    size_t saved_;
+};
+
+TEST(MetafileTest, EveryBufferOfALoadCountsAgainstTheMemoryLimit) {
+    // A 152-byte EMF whose frame makes a 429,066 x 720 picture: its 24-bit
+    // record (927 MB) fits the 2 GiB limit alone, not with the 32-bit canvas
+    // it is painted on (1.24 GB). Refused before anything is allocated.
+    CImgFile huge;
+    EXPECT_EQ(Load(BuildEmf(0x10000, 0, 11352371, 19067), 25, huge), 4);
+    EXPECT_EQ(huge.image.header.biWidth, 429066);
+    EXPECT_EQ(huge.image.header.biHeight, 720);
+    EXPECT_NE(PixelBufferSize(429066, 720, 24), 0u) << "the record alone fits";
+    EXPECT_EQ(huge.image.bits, nullptr);
+
+    // 96 x 48: a record of 13,828 bytes, a canvas of 18,436, the file's 152.
+    const struct {
+        size_t limit;
+        int result;
+    } cases[] = {
+        {13828 + 18436 + 152, 0},
+        {13828 + 18436 + 152 - 1, 4},
+        {13828 + 152, 4},
+    };
+    for (const auto& c : cases) {
+        const MemoryLimit limit(c.limit);
+        CImgFile image;
+        EXPECT_EQ(Load(BuildEmf(0x10000), 25, image), c.result) << c.limit;
+    }
+}
+
+TEST(MetafileTest, BitmapsInRecordsTakeWhatTheLoadLeaves) {
+    // 100 x 100 (a record of 30,004 bytes, a canvas of 40,004) with a 2 x 1
+    // bitmap stretched over it, which takes 20 bytes while it is converted.
+    const std::vector<uint8_t> file =
+        BuildWmf({{0x020C, {100, 100}}, BlueRedBitmapRecord()}, 96, 100, 100);
+    const size_t footprint = 30004 + 40004 + file.size();
+    for (size_t spare : {size_t{20}, size_t{19}}) {
+        const MemoryLimit limit(footprint + spare);
+        CImgFile image;
+        ASSERT_EQ(Load(file, 10, image), 0) << spare;
+        EXPECT_EQ(test::PixelAt(image.image, 20, 50) & 0xFFFFFF,
+                  spare == 20 ? 0x0000FFu : 0xFFFFFFu)
+            << spare;
+    }
+}
+
 // Mean absolute channel difference between a rendering and a PNG reference.
 double MeanError(const QImage& rendered, const std::string& referencePath) {
     test::RgbaImage reference;
@@ -219,7 +293,7 @@ TEST(MetafileTest, PillowDrawingsMatchTheirReferences) {
     const auto emf = test::ReadBytes(test::CorpusPath("pillow/wmf-emf/drawing.emf").string());
     QImage picture(82, 164, QImage::Format_RGB32);
     picture.fill(Qt::white);
-    metafile::PlayEmf(emf.data(), emf.size(), picture);
+    metafile::PlayEmf(emf.data(), emf.size(), picture, PixelMemoryLimit());
     const double emfError =
         MeanError(picture, test::CorpusPath("pillow/wmf-emf/drawing_emf_ref_72_144.png").string());
     EXPECT_LT(emfError, 5.0);
@@ -230,19 +304,8 @@ TEST(MetafileTest, PillowDrawingsMatchTheirReferences) {
 TEST(MetafileTest, StretchedBitmapAndRecordPastTheEnd) {
     // A 2 x 1 bitmap (blue, red) stretched over the 100 x 100 window, then a
     // record whose size runs past the file: playing stops, the picture stays.
-    std::vector<uint8_t> dib;
-    for (uint32_t v : {40u, 2u, 1u})
-        Put32(dib, v);
-    Put16(dib, 1);
-    Put16(dib, 24);
-    for (int i = 0; i < 6; ++i)
-        Put32(dib, 0);
-    for (uint8_t b : {255, 0, 0, 0, 0, 255, 0, 0})
-        dib.push_back(b);
-    std::vector<int16_t> params = {0x0020, 0x00CC, 0, 1, 2, 0, 0, 100, 100, 0, 0};
-    for (size_t i = 0; i < dib.size(); i += 2)
-        params.push_back(int16_t(dib[i] | dib[i + 1] << 8));
-    std::vector<uint8_t> file = BuildWmf({{0x020C, {100, 100}}, {0x0F43, params}}, 96, 100, 100);
+    std::vector<uint8_t> file =
+        BuildWmf({{0x020C, {100, 100}}, BlueRedBitmapRecord()}, 96, 100, 100);
     file.resize(file.size() - 6);  // drop the end record...
     Put32(file, 5000);             // ...for one far longer than the file
     Put16(file, 0x041B);

@@ -1,12 +1,15 @@
 // Making thumbnails through the database: the fit, hits without decoding,
-// touched files, re-sorted passes and files that do not decode.
+// touched files, re-sorted passes, files that do not decode, and one pass
+// that leaves a damaged database whole with every image in it once.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "browser/ThumbMaker.h"
+#include "image/ByteReader.h"
 #include "image/codecs/Bmp.h"
 #include "image/codecs/Jpeg.h"
 #include "support/RecordBuilder.h"
@@ -136,6 +139,122 @@ TEST(ThumbMakerTest, FileThatDoesNotDecodeLeavesNoRecord) {
         EXPECT_EQ(thumb.image->bits, nullptr);
     }
     EXPECT_EQ(folder.databaseBytes(), before);
+}
+
+struct StoredRecord {
+    uint32_t offset;
+    uint32_t thumbOffset;
+};
+
+// The records of image.dff in file order: they lie one behind the other.
+std::vector<StoredRecord> RecordsInFileOrder(const std::vector<uint8_t>& dff) {
+    std::vector<StoredRecord> records;
+    for (size_t at = 32; at + 24 <= dff.size(); at += 24 + LoadLE16(dff.data() + at + 22))
+        records.push_back({uint32_t(at), LoadLE32(dff.data() + at + 6)});
+    return records;
+}
+
+// How many records each name has in a folder's chain, read from the file.
+std::map<std::string, int> NamesInChain(ThumbStore& store, const std::string& folderPath,
+                                        const std::vector<uint8_t>& dff) {
+    std::map<std::string, int> names;
+    for (uint32_t at = store.findFolder(folderPath).firstFile; at != 0 && at + 24 <= dff.size();
+         at = LoadLE32(dff.data() + at + 18)) {
+        ++names[reinterpret_cast<const char*>(dff.data() + at + 24)];
+    }
+    return names;
+}
+
+// A folder and its subfolder, filled; damage, one pass, then the database
+// must be whole with every image in it once, hit the next time.
+class DamagedFolderTest : public ::testing::Test {
+  public:
+    void SetUp() override {
+        std::filesystem::create_directories(folder.images / "sub");
+        for (int i = 0; i < 8; ++i) {
+            names.push_back((i >= 5 ? "sub/img" : "img") + std::to_string(i) + ".bmp");
+            WriteImage(folder.image(names.back()), 60 + 7 * i, 40, 24);
+        }
+        ASSERT_EQ(folder.pass(names), (std::vector<int>{0, 8, 0}));
+        for (const char* name : {"image.ddf", "image.dff", "image.dtf"})
+            sound[name] = ReadBytes(file(name));
+        records = RecordsInFileOrder(sound["image.dff"]);
+        ASSERT_EQ(records.size(), names.size());
+    }
+    std::string file(const std::string& name) const {
+        return (folder.dir.path() / "db" / name).string();
+    }
+    void restore() {
+        for (const auto& [name, bytes] : sound)
+            WriteBytes(file(name), bytes);
+    }
+    // One pass after reopening; the database must then be whole, with each
+    // image once and hit by the next pass. Returns {hits, stored, failed}.
+    std::vector<int> passAndCheck() {
+        EXPECT_TRUE(folder.store.open((folder.dir.path() / "db").string()));
+        const std::vector<int> counts = folder.pass(names);
+        const ThumbCheckReport report = folder.store.check();
+        EXPECT_FALSE(report.damaged()) << report.problems.front();
+        EXPECT_EQ(report.streamsDecoded, names.size());
+        const std::vector<uint8_t> dff = ReadBytes(file("image.dff"));
+        std::map<std::string, int> found = NamesInChain(folder.store, folder.image(""), dff);
+        for (const auto& [name, count] : NamesInChain(folder.store, folder.image("sub/"), dff))
+            found["sub/" + name] += count;
+        for (const std::string& name : names)
+            EXPECT_EQ(found[name], 1) << name;
+        EXPECT_EQ(found.size(), names.size());
+        EXPECT_EQ(folder.pass(names), (std::vector<int>{8, 0, 0}));
+        return counts;
+    }
+
+    Folder folder;
+    std::vector<std::string> names;
+    std::map<std::string, std::vector<uint8_t>> sound;
+    std::vector<StoredRecord> records;
+};
+
+TEST_F(DamagedFolderTest, FileCutAnywhereIsMendedByOnePass) {
+    const size_t nodesSize = sound["image.ddf"].size();
+    const size_t recordsSize = sound["image.dff"].size();
+    const size_t streamsSize = sound["image.dtf"].size();
+    // The last node is sub/'s; img5 to img7 are in it.
+    const struct {
+        const char* file;
+        size_t cut;
+        int hits;  // the images whose records the cut leaves
+    } cases[] = {
+        {"image.ddf", nodesSize - 112 + 50, 5},    // inside sub/'s node
+        {"image.ddf", nodesSize - 112, 5},         // just before it
+        {"image.ddf", 32 + 50, 0},                 // inside the first node
+        {"image.dff", records[6].offset + 10, 6},  // inside a record's header
+        {"image.dff", records[6].offset + 26, 6},  // inside its name
+        {"image.dff", recordsSize - 1, 7},
+        {"image.dff", 32, 0},
+        {"image.dtf", records[3].thumbOffset + 100, 3},  // inside a stream
+        {"image.dtf", records[5].thumbOffset, 5},        // where one begins
+        {"image.dtf", streamsSize - 1, 7},               // the last one's end marker
+        {"image.dtf", 32, 0},
+        {"image.dtf", 10, 0},  // inside the header
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " cut at " + std::to_string(c.cut));
+        restore();
+        std::filesystem::resize_file(file(c.file), c.cut);
+        EXPECT_EQ(passAndCheck(), (std::vector<int>{c.hits, 8 - c.hits, 0}));
+    }
+}
+
+TEST_F(DamagedFolderTest, StreamThatDoesNotDecodeIsMadeAgain) {
+    // A garbled stream goes with its record and every record behind it:
+    // those images are made again in the same pass.
+    for (size_t garbled : {size_t{7}, size_t{2}, size_t{0}}) {
+        SCOPED_TRACE("stream of record " + std::to_string(garbled));
+        restore();
+        std::vector<uint8_t> dtf = sound["image.dtf"];
+        std::fill_n(dtf.begin() + records[garbled].thumbOffset + 2, 40, 0x5A);
+        WriteBytes(file("image.dtf"), dtf);
+        EXPECT_EQ(passAndCheck(), (std::vector<int>{int(garbled), 8 - int(garbled), 0}));
+    }
 }
 
 }  // namespace

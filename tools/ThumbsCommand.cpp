@@ -84,7 +84,8 @@ std::vector<std::string> ImagesIn(const fs::path& folder, bool recursive) {
 
 int Check(const std::string& databaseFolder) {
     ThumbStore store;
-    if (!store.open(databaseFolder)) {
+    // Reports what it finds and mends nothing: the next fill does.
+    if (!store.open(databaseFolder, ThumbOpenMode::Inspect)) {
         std::fprintf(stderr, "pelora-tool: %s: cannot open the thumbnail database\n",
                      databaseFolder.c_str());
         return kFileError;
@@ -106,6 +107,35 @@ struct Counts {
     std::atomic<uint64_t> done{0};
 };
 
+// Not in the database afterwards: the decoder's code, or kNotStored.
+constexpr int kNotStored = -1;
+
+// One line per image that is not in the database, in path order; returns the
+// exit status: 0, or the code of the first such image (a thumbnail the
+// database did not take counts as a file error).
+int ReportFailures(const std::vector<std::string>& paths, const std::vector<int>& results) {
+    int status = kOk;
+    size_t failed = 0;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (results[i] == kOk) continue;
+        ++failed;
+        if (results[i] == kNotStored) {
+            std::fprintf(stderr,
+                         "pelora-tool: %s: made, but the thumbnail database did not take it\n",
+                         paths[i].c_str());
+        } else {
+            std::fprintf(stderr, "pelora-tool: %s: %s (result %d)\n", paths[i].c_str(),
+                         ResultText(results[i]), results[i]);
+        }
+        if (status == kOk) status = results[i] == kNotStored ? kFileError : results[i];
+    }
+    if (failed > 0) {
+        std::fprintf(stderr, "pelora-tool: %zu of %zu images are not in the thumbnail database\n",
+                     failed, paths.size());
+    }
+    return status;
+}
+
 int Fill(const std::string& folder, bool recursive, int jobs, const std::string& databaseFolder) {
     std::error_code error;
     const fs::path root = fs::weakly_canonical(fs::absolute(folder), error);
@@ -122,6 +152,7 @@ int Fill(const std::string& folder, bool recursive, int jobs, const std::string&
     const std::vector<std::string> paths = ImagesIn(root, recursive);
     const auto start = std::chrono::steady_clock::now();
     Counts counts;
+    std::vector<int> results(paths.size(), kOk);  // each written by the one thread that takes it
     std::atomic<size_t> nextIndex{0};
     std::mutex printing;
     auto lastPrint = start;
@@ -130,8 +161,11 @@ int Fill(const std::string& folder, bool recursive, int jobs, const std::string&
         for (size_t i = nextIndex++; i < paths.size(); i = nextIndex++) {
             uint32_t timeKey = 0;
             Thumbnail thumb;
-            if (!TimeKeyOfFile(paths[i], timeKey) ||
-                MakeThumbnail(store, paths[i], timeKey, thumb, &cursor) != kOk) {
+            const int result = TimeKeyOfFile(paths[i], timeKey)
+                                   ? MakeThumbnail(store, paths[i], timeKey, thumb, &cursor)
+                                   : kFileError;
+            results[i] = result != kOk ? result : thumb.hit || thumb.stored ? kOk : kNotStored;
+            if (results[i] != kOk) {
                 ++counts.failed;
             } else if (thumb.hit) {
                 ++counts.hits;
@@ -168,7 +202,8 @@ int Fill(const std::string& folder, bool recursive, int jobs, const std::string&
                 (unsigned long long)counts.hits, (unsigned long long)counts.made,
                 (unsigned long long)counts.failed, seconds,
                 seconds > 0 ? double(paths.size()) / seconds : 0.0);
-    return kOk;
+    std::fflush(stdout);
+    return ReportFailures(paths, results);
 }
 
 }  // namespace

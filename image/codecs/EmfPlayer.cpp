@@ -43,11 +43,11 @@ class Record {
     }
 
     // The bitmap that fields at infoField (offset, size) and bitsField describe.
-    [[nodiscard]] QImage dib(size_t infoField, size_t bitsField) const {
+    [[nodiscard]] QImage dib(size_t infoField, size_t bitsField, uint64_t allowance) const {
         const uint32_t infoOffset = u(infoField), infoSize = u(infoField + 4);
         const uint32_t bitsOffset = u(bitsField), bitsSize = u(bitsField + 4);
         if (infoSize == 0 || !has(infoOffset, infoSize) || !has(bitsOffset, bitsSize)) return {};
-        return DibToImage(at(infoOffset), infoSize, at(bitsOffset), bitsSize);
+        return DibToImage(at(infoOffset), infoSize, at(bitsOffset), bitsSize, allowance);
     }
 
   private:
@@ -72,8 +72,8 @@ QTransform ReadXform(const Record& r, size_t at) {
 
 class EmfPlayer {
   public:
-    EmfPlayer(QImage& target, const QTransform& outer, QSizeF pixelsPerMm)
-        : canvas_(target, outer, pixelsPerMm) {}
+    EmfPlayer(QImage& target, const QTransform& outer, QSizeF pixelsPerMm, uint64_t bitmapAllowance)
+        : canvas_(target, outer, pixelsPerMm), bitmapAllowance_(bitmapAllowance) {}
 
     void play(const uint8_t* data, size_t size);
 
@@ -87,6 +87,7 @@ class EmfPlayer {
 
     MetafileCanvas canvas_;
     std::unordered_map<uint32_t, GdiObject> objects_;
+    uint64_t bitmapAllowance_;  // what pattern brushes have not kept
 };
 
 void EmfPlayer::play(const uint8_t* data, size_t size) {
@@ -367,8 +368,9 @@ void EmfPlayer::record(uint32_t type, const Record& r) {
         case 93:
         case 94: {  // CreateMonoBrush, CreateDIBPatternBrushPt
             GdiObject object{GdiObject::kBrush};
-            object.brush = LogBrush{3, Qt::black, 0, r.dib(16, 24)};
+            object.brush = LogBrush{3, Qt::black, 0, r.dib(16, 24, bitmapAllowance_)};
             if (object.brush.pattern.isNull()) object.brush.style = 0;
+            bitmapAllowance_ -= KeptBytes(object.brush.pattern);
             objects_[r.u(8)] = object;
             break;
         }
@@ -481,7 +483,7 @@ void EmfPlayer::record(uint32_t type, const Record& r) {
         case 77:
         case 114: {  // BitBlt, StretchBlt, AlphaBlend
             const QRectF dest(r.s(24), r.s(28), r.s(32), r.s(36));
-            QImage image = r.dib(84, 92);
+            QImage image = r.dib(84, 92, bitmapAllowance_);
             QRectF source(r.s(44), r.s(48), dest.width(), dest.height());
             if (type != 76) source.setSize(QSizeF(r.s(100), r.s(104)));
             if (!image.isNull()) {
@@ -498,7 +500,7 @@ void EmfPlayer::record(uint32_t type, const Record& r) {
         }
         case 80:
         case 81: {  // SetDIBitsToDevice, StretchDIBits
-            const QImage image = r.dib(48, 56);
+            const QImage image = r.dib(48, 56, bitmapAllowance_);
             if (image.isNull()) break;
             QRectF source(r.s(32), r.s(36), r.s(40), r.s(44));
             source.moveTop(image.height() - source.top() - source.height());
@@ -520,7 +522,7 @@ void EmfPlayer::record(uint32_t type, const Record& r) {
 
 }  // namespace
 
-void PlayEmf(const uint8_t* data, size_t size, QImage& target) {
+void PlayEmf(const uint8_t* data, size_t size, QImage& target, uint64_t bitmapAllowance) {
     if (size < 88) return;
     const Record header(data, size);
     // The frame (0.01 mm) on the reference device fills the picture.
@@ -537,7 +539,7 @@ void PlayEmf(const uint8_t* data, size_t size, QImage& target) {
     const QTransform outer =
         QTransform::fromTranslate(-left, -top) *
         QTransform::fromScale(target.width() / width, target.height() / height);
-    EmfPlayer player(target, outer, pixelsPerMm);
+    EmfPlayer player(target, outer, pixelsPerMm, bitmapAllowance);
     player.play(data, size);
 }
 

@@ -18,7 +18,9 @@ namespace pelora {
 [[nodiscard]] int SaveJpeg(const char* path, const ImageRecord& image, const int32_t options[4]);
 
 // Decodes the JPEG stream that starts at offset of an open file, at full
-// size; the file stays open. Call it through GuardedLoad, as every loader.
+// size; the file stays open. A stream cut short or corrupt gives 2, even
+// where libjpeg could fill it in. Call it through GuardedLoad, as every
+// loader.
 [[nodiscard]] int LoadJpegStream(ImageRecord& image, std::FILE* file, int64_t offset);
 // Appends the JPEG encoding of image (libjpeg's default quality) to the end of
 // an open file; the file stays open.

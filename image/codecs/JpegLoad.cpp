@@ -188,7 +188,12 @@ int DecodeStream(ImageRecord& image, std::FILE* file, const ScaleRequest* scale)
         return kDamaged;
     }
     jpeg_finish_decompress(&cinfo);
+    // libjpeg fills in data cut short or corrupt and only warns. A file is
+    // shown as far as it goes; a stream of the thumbnail database was
+    // written whole, so there it is damage.
+    const bool warned = cinfo.err->num_warnings != 0;
     jpeg_destroy_decompress(&cinfo);
+    if (scale == nullptr && warned) return kDamaged;
     image.state = Complete;
     return kOk;
 }

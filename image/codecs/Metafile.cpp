@@ -39,22 +39,41 @@ void EnsureGuiApplication() {
     });
 }
 
-int RenderInto(ImageRecord& image, const std::vector<uint8_t>& data, size_t offset, bool enhanced) {
+// Reads `length` bytes from the start of the file.
+int ReadData(File& file, int64_t length, std::vector<uint8_t>& data) {
+    data.resize(size_t(length));
+    if (!file.seek(0) || !file.read(data.data(), data.size())) return kFileError;
+    return kOk;
+}
+
+// Reads the metafile (its first dataBytes bytes; the records begin at
+// recordsOffset) and paints it into the record laid out before.
+int ReadAndRender(File& file, ImageRecord& image, int64_t dataBytes, size_t recordsOffset,
+                  bool enhanced) {
     const int32_t width = image.header.biWidth, height = image.header.biHeight;
     if (width <= 0 || height <= 0) return kOtherFailure;
-    // Refuse pictures the record could not hold before painting one.
-    if (PixelBufferSize(width, height, 24) == 0 ||
-        PixelBufferSize(width, height, 24) > PixelMemoryLimit()) {
-        return kNoMemory;
-    }
+    // A load holds the metafile's bytes, the 32-bit canvas it is painted on
+    // and the 24-bit record the canvas is copied into, all at once: together
+    // they must fit the pixel memory limit before any is allocated. What they
+    // leave bounds the bitmaps inside the records.
+    const uint64_t limit = PixelMemoryLimit();
+    const uint64_t recordBytes = PixelBufferSize(width, height, 24);
+    const uint64_t canvasBytes = PixelBufferSize(width, height, 32);
+    const uint64_t footprint = recordBytes + canvasBytes + uint64_t(dataBytes);
+    if (recordBytes == 0 || canvasBytes == 0 || footprint > limit) return kNoMemory;
+
+    std::vector<uint8_t> data;
+    if (int rc = ReadData(file, dataBytes, data); rc != kOk) return rc;
     EnsureGuiApplication();
     QImage canvas(width, height, QImage::Format_RGB32);
     if (canvas.isNull()) return kNoMemory;
     canvas.fill(Qt::white);
+    const uint64_t bitmapAllowance = limit - footprint;
     if (enhanced) {
-        metafile::PlayEmf(data.data(), data.size(), canvas);
+        metafile::PlayEmf(data.data(), data.size(), canvas, bitmapAllowance);
     } else {
-        metafile::PlayWmf(data.data() + offset, data.size() - offset, canvas);
+        metafile::PlayWmf(data.data() + recordsOffset, data.size() - recordsOffset, canvas,
+                          bitmapAllowance);
     }
     image.bits = AllocatePixels(width, height, 24);
     if (image.bits == nullptr) return kNoMemory;
@@ -89,13 +108,6 @@ void SetLayout(ImageRecord& image, int32_t width, int32_t height, uint16_t forma
     image.bottomUp = 1;
     image.formatCode = formatCode;
     image.state = InfoRead;
-}
-
-// Reads `length` bytes from the start of the file.
-int ReadData(File& file, int64_t length, std::vector<uint8_t>& data) {
-    data.resize(size_t(length));
-    if (!file.seek(0) || !file.read(data.data(), data.size())) return kFileError;
-    return kOk;
 }
 
 }  // namespace
@@ -153,9 +165,8 @@ int LoadWmf(const char* path, ImageRecord& image, int) {
     if (width <= 0 || height <= 0) return kOtherFailure;  // no bitmap of that size
     if (image.state == Empty) SetLayout(image, width, height, kFormatWmf);
 
-    std::vector<uint8_t> data;
-    if (int rc = ReadData(file, headerOffset + length, data); rc != kOk) return rc;
-    return RenderInto(image, data, size_t(headerOffset) + sizeof header, false);
+    return ReadAndRender(file, image, headerOffset + length, size_t(headerOffset) + sizeof header,
+                         false);
 }
 
 int LoadEmf(const char* path, ImageRecord& image, int) {
@@ -183,9 +194,7 @@ int LoadEmf(const char* path, ImageRecord& image, int) {
     if (width <= 0 || height <= 0) return kOtherFailure;  // no bitmap of that size
     if (image.state == Empty) SetLayout(image, int32_t(width), int32_t(height), kFormatEmf);
 
-    std::vector<uint8_t> data;
-    if (int rc = ReadData(file, length, data); rc != kOk) return rc;
-    return RenderInto(image, data, 0, true);
+    return ReadAndRender(file, image, length, 0, true);
 }
 
 void RegisterMetafileCodecs() {

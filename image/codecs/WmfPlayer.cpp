@@ -57,10 +57,11 @@ QString AnsiText(const uint8_t* bytes, size_t count, const LogFont& font) {
 
 class WmfPlayer {
   public:
-    explicit WmfPlayer(QImage& target)
+    WmfPlayer(QImage& target, uint64_t bitmapAllowance)
         : canvas_(target, QTransform(), QSizeF(96 / 25.4, 96 / 25.4)),
           width_(target.width()),
-          height_(target.height()) {
+          height_(target.height()),
+          bitmapAllowance_(bitmapAllowance) {
         canvas_.dc().mapMode = kMmAnisotropic;
     }
 
@@ -76,6 +77,7 @@ class WmfPlayer {
 
     MetafileCanvas canvas_;
     int width_, height_;
+    uint64_t bitmapAllowance_;  // what pattern brushes have not kept
     std::vector<GdiObject> objects_;
     // Set once the file chooses its own viewport extent; a new player (one
     // per load) starts without it.
@@ -172,7 +174,7 @@ void WmfPlayer::bitmapRecord(uint16_t function, const Params& p) {
         const size_t dibSize = p.bytesFrom(dibWord);
         const size_t infoSize = PackedDibInfoSize(dib, dibSize);
         if (infoSize == 0) return;
-        image = DibToImage(dib, infoSize, dib + infoSize, dibSize - infoSize);
+        image = DibToImage(dib, infoSize, dib + infoSize, dibSize - infoSize, bitmapAllowance_);
         if (image.isNull()) return;
         // Source rows count from the bottom of the bitmap.
         source.moveTop(image.height() - source.top() - source.height());
@@ -335,9 +337,10 @@ void WmfPlayer::record(uint16_t function, const Params& p) {
             const size_t infoSize = PackedDibInfoSize(p.bytes(2), p.bytesFrom(2));
             if (infoSize != 0) {
                 object.brush.pattern = DibToImage(p.bytes(2), infoSize, p.bytes(2) + infoSize,
-                                                  p.bytesFrom(2) - infoSize);
+                                                  p.bytesFrom(2) - infoSize, bitmapAllowance_);
             }
             if (object.brush.pattern.isNull()) object.brush.style = 0;
+            bitmapAllowance_ -= KeptBytes(object.brush.pattern);
             object.brush.color = Qt::black;
             addObject(object);
             break;
@@ -395,8 +398,8 @@ void WmfPlayer::record(uint16_t function, const Params& p) {
 
 }  // namespace
 
-void PlayWmf(const uint8_t* data, size_t size, QImage& target) {
-    WmfPlayer player(target);
+void PlayWmf(const uint8_t* data, size_t size, QImage& target, uint64_t bitmapAllowance) {
+    WmfPlayer player(target, bitmapAllowance);
     player.play(data, size);
 }
 
