@@ -3,10 +3,10 @@
 // the mounted volumes a user works with); below them the file system.
 //
 // An item identifier is an absolute path as the file system's bytes, or the
-// id of a virtual folder ("shell:desktop", "shell:computer"). Listing touches
-// the disk and may block on a slow or dead mount: call it on a worker thread.
-// Everything else here but the icons is plain computation, safe on any thread;
-// the icons are for the window thread.
+// id of a virtual folder ("shell:desktop", "shell:computer"). ListFolder,
+// DescribeItem and IsFolder touch the disk and may block on a slow or dead
+// mount: call them on a worker thread. The rest is computation, safe on any
+// thread, but for the icons, which are for the window thread.
 #pragma once
 
 #include <QIcon>
