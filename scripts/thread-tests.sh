@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs the tests whose code uses threads (job queue, decode thread, document,
-# viewer window, thumbnail store and maker) from a ThreadSanitizer build.
+# viewer window, thumbnail store and maker, folder pane and address box) from
+# a ThreadSanitizer build.
 # Usage: scripts/thread-tests.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-tsan}
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" \
-  -R '^(JobQueue|DecodeThread|DecodeJob|ImageDocument|ViewerWindow|ThumbStoreTest|ThumbMakerTest)\.'
+  -R '^(JobQueue|DecodeThread|DecodeJob|ImageDocument|ViewerWindow|ThumbStoreTest|ThumbMakerTest|FolderTree|FolderAddressBox)\.'
