@@ -1,0 +1,161 @@
+#include "browser/FileListModel.h"
+
+#include <QBrush>
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/FilePath.h"
+
+namespace pelora {
+
+FileListModel::FileListModel(int columnCount, QObject* parent)
+    : QAbstractTableModel(parent), columns_(columnCount) {}
+
+void FileListModel::setRows(std::vector<FileItem> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    ++generation_;
+    countImages();
+    endResetModel();
+}
+
+void FileListModel::appendRows(std::vector<FileItem> rows) {
+    if (rows.empty()) return;
+    beginInsertRows({}, count(), count() + int(rows.size()) - 1);
+    for (FileItem& row : rows) {
+        if (row.kind > 0) ++imageCount_;
+        rows_.push_back(std::move(row));
+    }
+    endInsertRows();
+}
+
+void FileListModel::countImages() {
+    imageCount_ = int(std::count_if(rows_.begin(), rows_.end(),
+                                    [](const FileItem& row) { return row.kind > 0; }));
+}
+
+int FileListModel::rowOf(const std::string& id) const {
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].item.id == id) return int(i);
+    return -1;
+}
+
+bool FileListModel::setThumbnail(uint64_t generation, int index, const std::string& id,
+                                 QImage thumb, int imageWidth, int imageHeight, int bitCount) {
+    if (generation != generation_ || index < 0 || index >= count()) return false;
+    FileItem& target = rows_[size_t(index)];
+    // A sort since the request moved the rows: find the item again.
+    if (target.item.id != id) {
+        const int moved = rowOf(id);
+        if (moved < 0) return false;
+        index = moved;
+    }
+    FileItem& row = rows_[size_t(index)];
+    row.thumb = std::move(thumb);
+    row.imageWidth = imageWidth;
+    row.imageHeight = imageHeight;
+    row.bitCount = bitCount;
+    row.thumbFailed = false;
+    emit dataChanged(this->index(index, 0), this->index(index, columns_ - 1));
+    return true;
+}
+
+bool FileListModel::setThumbnailFailed(uint64_t generation, int index, const std::string& id) {
+    if (generation != generation_ || index < 0 || index >= count()) return false;
+    if (rows_[size_t(index)].item.id != id) index = rowOf(id);
+    if (index < 0) return false;
+    rows_[size_t(index)].thumbFailed = true;
+    return true;
+}
+
+void FileListModel::sortRows(int column, bool ascending) {
+    sortColumn_ = std::clamp(column, 0, 3);
+    sortAscending_ = ascending;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::string> ids;
+    ids.reserve(size_t(before.size()));
+    for (const QModelIndex& index : before) ids.push_back(rows_[size_t(index.row())].item.id);
+    const auto key = shell::SortColumn(sortColumn_);
+    std::stable_sort(rows_.begin(), rows_.end(), [&](const FileItem& a, const FileItem& b) {
+        const int order = shell::CompareItems(key, a.item, b.item);
+        return ascending ? order < 0 : order > 0;
+    });
+    std::unordered_map<std::string, int> rowById;
+    if (!before.isEmpty())
+        for (size_t i = 0; i < rows_.size(); ++i) rowById.emplace(rows_[i].item.id, int(i));
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (int i = 0; i < before.size(); ++i)
+        after.push_back(index(rowById.at(ids[size_t(i)]), before[i].column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void FileListModel::sort(int column, Qt::SortOrder order) {
+    sortRows(column, order == Qt::AscendingOrder);
+}
+
+int FileListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
+
+int FileListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : columns_;
+}
+
+QString FileListModel::text(const FileItem& row, int column) const {
+    switch (column) {
+        case kColumnName:
+            return row.item.displayName;
+        case kColumnSize:
+            return row.kind == kKindFolder ? QString() : SizeText(row.item.size);
+        case kColumnType:
+            return row.item.typeName;
+        case kColumnModified:
+            return ModifiedText(row.item.modified);
+        case kColumnPath:
+            return DisplayPath(shell::ParentPath(row.item.id));
+        default:
+            return {};
+    }
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= count()) return {};
+    const FileItem& row = rows_[size_t(index.row())];
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:
+            return text(row, index.column());
+        case Qt::DecorationRole:
+            return index.column() == kColumnName ? QVariant(shell::IconOfItem(row.item))
+                                                 : QVariant();
+        case Qt::TextAlignmentRole:
+            return index.column() == kColumnSize ? int(Qt::AlignRight | Qt::AlignVCenter)
+                                                 : int(Qt::AlignLeft | Qt::AlignVCenter);
+        case Qt::BackgroundRole:
+            // A row of a known kind gets its caption colour behind its text.
+            return row.kind != kKindOther ? QVariant(QBrush(CaptionColour(row.kind))) : QVariant();
+        case KindRole:
+            return row.kind;
+        case ThumbRole:
+            return row.thumb;
+        case PathRole:
+            return DisplayPath(row.item.id);
+        default:
+            return {};
+    }
+}
+
+QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    static const char* const titles[] = {"Name", "Size", "Type", "Modified", "Path"};
+    if (orientation != Qt::Horizontal || section < 0 || section >= columns_) return {};
+    if (role == Qt::DisplayRole) return QString::fromLatin1(titles[section]);
+    if (role == Qt::TextAlignmentRole)
+        return section == kColumnSize ? int(Qt::AlignRight | Qt::AlignVCenter)
+                                      : int(Qt::AlignLeft | Qt::AlignVCenter);
+    return {};
+}
+
+}  // namespace pelora

@@ -1,0 +1,70 @@
+// The rows of a file list as a Qt item model: one FileItem per row, the
+// columns Name, Size, Type, Modified (and Path for search results). Every
+// view style and the thumbnail view show the same model; selection lives in
+// a QItemSelectionModel over it. Rows change only on the window thread.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <string>
+#include <vector>
+
+#include "browser/FileItem.h"
+
+namespace pelora {
+
+enum FileColumn { kColumnName = 0, kColumnSize = 1, kColumnType = 2, kColumnModified = 3,
+                  kColumnPath = 4 };
+
+class FileListModel : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    // Roles beyond Qt's: the row's kind, and its thumbnail as a QImage.
+    enum Role { KindRole = Qt::UserRole + 1, ThumbRole, PathRole };
+
+    // columnCount 4 for a folder list, 5 (with Path) for search results.
+    explicit FileListModel(int columnCount = 4, QObject* parent = nullptr);
+
+    // Replaces every row (a fill); the generation grows, so thumbnails made
+    // for the old rows are refused.
+    void setRows(std::vector<FileItem> rows);
+    void appendRows(std::vector<FileItem> rows);
+    void clear() { setRows({}); }
+
+    [[nodiscard]] const FileItem& row(int index) const { return rows_[size_t(index)]; }
+    [[nodiscard]] int count() const { return int(rows_.size()); }
+    [[nodiscard]] int imageCount() const { return imageCount_; }
+    [[nodiscard]] uint64_t generation() const { return generation_; }
+    // The row of an item id (an absolute path), -1 when none.
+    [[nodiscard]] int rowOf(const std::string& id) const;
+
+    // A thumbnail made for row `index` of `generation`; false (and nothing
+    // changes) when the rows were refilled since or the row is gone.
+    bool setThumbnail(uint64_t generation, int index, const std::string& id, QImage thumb,
+                      int imageWidth, int imageHeight, int bitCount);
+    // The row's image failed to decode: it keeps its icon.
+    bool setThumbnailFailed(uint64_t generation, int index, const std::string& id);
+
+    // Sorts through the namespace's per-column order; stable for equal rows.
+    void sortRows(int column, bool ascending);
+    [[nodiscard]] int sortColumn() const { return sortColumn_; }
+    [[nodiscard]] bool sortAscending() const { return sortAscending_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    void sort(int column, Qt::SortOrder order) override;
+
+  private:
+    [[nodiscard]] QString text(const FileItem& row, int column) const;
+    void countImages();
+
+    std::vector<FileItem> rows_;
+    int columns_;
+    int imageCount_ = 0;
+    uint64_t generation_ = 1;
+    int sortColumn_ = kColumnName;
+    bool sortAscending_ = true;
+};
+
+}  // namespace pelora
