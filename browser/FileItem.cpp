@@ -60,26 +60,53 @@ QString ModifiedText(int64_t msSinceEpoch) {
 
 QColor CaptionColour(int kind) {
     switch (kind) {
-        case 1: case 9: return {227, 227, 255};
-        case 2: return {220, 235, 220};
-        case 3: case 20: return {237, 237, 202};
-        case 4: return {232, 222, 220};
-        case 5: case 13: case 22: case 26: return {217, 247, 227};
-        case 6: return {192, 197, 235};
-        case 7: return {230, 255, 255};
-        case 8: return {235, 230, 230};
-        case 10: return {187, 187, 187};
-        case 14: return {255, 255, 227};
-        case 15: return {255, 255, 223};
-        case 16: return {247, 237, 242};
-        case 19: return {235, 215, 235};
-        case 24: return {216, 216, 216};
-        case 25: return {212, 212, 212};
-        case 27: return {255, 177, 202};
-        case 28: case 29: case 31: return {235, 225, 159};
-        case 30: return {207, 207, 197};
-        case 32: return {185, 236, 101};
-        default: return Qt::white;
+        case 1:
+        case 9:
+            return {227, 227, 255};
+        case 2:
+            return {220, 235, 220};
+        case 3:
+        case 20:
+            return {237, 237, 202};
+        case 4:
+            return {232, 222, 220};
+        case 5:
+        case 13:
+        case 22:
+        case 26:
+            return {217, 247, 227};
+        case 6:
+            return {192, 197, 235};
+        case 7:
+            return {230, 255, 255};
+        case 8:
+            return {235, 230, 230};
+        case 10:
+            return {187, 187, 187};
+        case 14:
+            return {255, 255, 227};
+        case 15:
+            return {255, 255, 223};
+        case 16:
+            return {247, 237, 242};
+        case 19:
+            return {235, 215, 235};
+        case 24:
+            return {216, 216, 216};
+        case 25:
+            return {212, 212, 212};
+        case 27:
+            return {255, 177, 202};
+        case 28:
+        case 29:
+        case 31:
+            return {235, 225, 159};
+        case 30:
+            return {207, 207, 197};
+        case 32:
+            return {185, 236, 101};
+        default:
+            return Qt::white;
     }
 }
 

@@ -19,6 +19,12 @@ void FileListModel::setRows(std::vector<FileItem> rows) {
     endResetModel();
 }
 
+void FileListModel::setSortedRows(std::vector<FileItem> rows, int sortColumn, bool ascending) {
+    sortColumn_ = std::clamp(sortColumn, 0, 3);
+    sortAscending_ = ascending;
+    setRows(std::move(rows));
+}
+
 void FileListModel::appendRows(std::vector<FileItem> rows) {
     if (rows.empty()) return;
     beginInsertRows({}, count(), count() + int(rows.size()) - 1);
@@ -75,7 +81,8 @@ void FileListModel::sortRows(int column, bool ascending) {
     const QModelIndexList before = persistentIndexList();
     std::vector<std::string> ids;
     ids.reserve(size_t(before.size()));
-    for (const QModelIndex& index : before) ids.push_back(rows_[size_t(index.row())].item.id);
+    for (const QModelIndex& index : before)
+        ids.push_back(rows_[size_t(index.row())].item.id);
     const auto key = shell::SortColumn(sortColumn_);
     std::stable_sort(rows_.begin(), rows_.end(), [&](const FileItem& a, const FileItem& b) {
         const int order = shell::CompareItems(key, a.item, b.item);
@@ -83,7 +90,8 @@ void FileListModel::sortRows(int column, bool ascending) {
     });
     std::unordered_map<std::string, int> rowById;
     if (!before.isEmpty())
-        for (size_t i = 0; i < rows_.size(); ++i) rowById.emplace(rows_[i].item.id, int(i));
+        for (size_t i = 0; i < rows_.size(); ++i)
+            rowById.emplace(rows_[i].item.id, int(i));
     QModelIndexList after;
     after.reserve(before.size());
     for (int i = 0; i < before.size(); ++i)

@@ -12,8 +12,13 @@
 
 namespace pelora {
 
-enum FileColumn { kColumnName = 0, kColumnSize = 1, kColumnType = 2, kColumnModified = 3,
-                  kColumnPath = 4 };
+enum FileColumn {
+    kColumnName = 0,
+    kColumnSize = 1,
+    kColumnType = 2,
+    kColumnModified = 3,
+    kColumnPath = 4
+};
 
 class FileListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -27,6 +32,8 @@ class FileListModel : public QAbstractTableModel {
     // Replaces every row (a fill); the generation grows, so thumbnails made
     // for the old rows are refused.
     void setRows(std::vector<FileItem> rows);
+    // The same for rows already in the order of that sort key.
+    void setSortedRows(std::vector<FileItem> rows, int sortColumn, bool ascending);
     void appendRows(std::vector<FileItem> rows);
     void clear() { setRows({}); }
 

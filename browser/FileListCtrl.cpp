@@ -1,0 +1,435 @@
+#include "browser/FileListCtrl.h"
+
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <QUrl>
+#include <algorithm>
+#include <utility>
+
+#include "browser/FileListCommands.h"
+#include "browser/FileListMenu.h"
+
+namespace pelora {
+namespace {
+
+// Above this many rows the icon views lay out in batches, so that a huge
+// folder shows its first rows at once.
+constexpr int kBatchedLayoutRows = 2000;
+
+// The detail view's grid: a light line right of and below every cell.
+class GridDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(QColor(220, 220, 220));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+
+int& FilterBits() {
+    static int bits = -1;
+    return bits;
+}
+
+QListView* MakeIconView(QWidget* parent) {
+    auto* view = new QListView(parent);
+    view->setUniformItemSizes(true);
+    view->setMovement(QListView::Static);
+    view->setResizeMode(QListView::Adjust);
+    view->setWrapping(true);
+    view->setBatchSize(500);
+    return view;
+}
+
+QString StatusOf(const FileListModel& model) {
+    return QStringLiteral("total %1 files, %2 image files")
+        .arg(model.count())
+        .arg(model.imageCount());
+}
+
+}  // namespace
+
+int FileListCtrl::filter() {
+    return FilterBits();
+}
+
+void FileListCtrl::setFilter(int bits) {
+    FilterBits() = bits;
+}
+
+FileListCtrl::FileListCtrl(QWidget* parent)
+    : QWidget(parent),
+      selection_(&model_),
+      stack_(new QStackedLayout(this)),
+      icons_(MakeIconView(this)),
+      detail_(new QTreeView(this)),
+      thumbnails_(nullptr) {
+    rememberedWidths_.fill(kDefaultColumnWidth);
+    stack_->setContentsMargins(0, 0, 0, 0);
+
+    detail_->setRootIsDecorated(false);
+    detail_->setUniformRowHeights(true);
+    detail_->setItemsExpandable(false);
+    detail_->setAllColumnsShowFocus(true);
+    detail_->setItemDelegate(new GridDelegate(detail_));
+    detail_->header()->setSectionsMovable(true);
+    detail_->header()->setSectionsClickable(true);
+    detail_->header()->setSortIndicatorShown(true);
+    detail_->header()->setStretchLastSection(false);
+    connect(detail_->header(), &QHeaderView::sectionClicked, this, &FileListCtrl::headerClicked);
+
+    auto* fallback = MakeIconView(this);
+    fallback->setViewMode(QListView::IconMode);
+    fallback->setIconSize({80, 66});
+    fallback->setGridSize({89, 109});
+    fallback->setWordWrap(true);
+    thumbnails_ = fallback;
+
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(icons_),
+                                    static_cast<QAbstractItemView*>(detail_), thumbnails_})
+        adopt(view);
+    applyColumns(FileListSettings{});
+    detail_->header()->setSortIndicator(kColumnName, Qt::AscendingOrder);
+
+    connect(&selection_, &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid()) emit previewRequested(model_.row(current.row()).item.id);
+            });
+    connect(&lister_, &FileLister::listed, this, &FileListCtrl::onListed);
+    setViewStyle(kStyleThumbnail);
+}
+
+FileListCtrl::~FileListCtrl() {
+    // The views go before the model and selection they show.
+    delete stack_;
+    qDeleteAll(findChildren<QAbstractItemView*>(Qt::FindDirectChildrenOnly));
+}
+
+void FileListCtrl::adopt(QAbstractItemView* view) {
+    view->setParent(this);
+    view->setModel(&model_);
+    QItemSelectionModel* own = view->selectionModel();
+    view->setSelectionModel(&selection_);
+    if (own && own != &selection_ && own->parent() == view) delete own;
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
+    connect(view, &QAbstractItemView::doubleClicked, this, [this] { openSelected(); });
+    stack_->addWidget(view);
+}
+
+void FileListCtrl::setThumbnailView(QAbstractItemView* view) {
+    if (!view || view == thumbnails_) return;
+    QAbstractItemView* old = thumbnails_;
+    thumbnails_ = view;
+    adopt(view);
+    if (style_ == kStyleThumbnail) stack_->setCurrentWidget(view);
+    stack_->removeWidget(old);
+    delete old;
+}
+
+QAbstractItemView* FileListCtrl::currentView() const {
+    return static_cast<QAbstractItemView*>(stack_->currentWidget());
+}
+
+void FileListCtrl::applyColumns(const FileListSettings& settings) {
+    QHeaderView* header = detail_->header();
+    for (int visual = 0; visual < kListColumns; ++visual) {
+        const int logical = settings.columnOrder[size_t(visual)];
+        header->moveSection(header->visualIndex(logical), visual);
+    }
+    for (int column = 0; column < kListColumns; ++column)
+        header->resizeSection(column, settings.columnWidth[size_t(column)]);
+    rememberedWidths_ = settings.columnWidth;
+}
+
+void FileListCtrl::applySettings(const FileListSettings& settings) {
+    applyColumns(settings);
+    setFilter(settings.filter);
+    sortBy(settings.sortColumn, settings.sortAscending);
+    setViewStyle(settings.viewStyle);
+}
+
+FileListSettings FileListCtrl::currentSettings() const {
+    FileListSettings settings;
+    const QHeaderView* header = detail_->header();
+    for (int visual = 0; visual < kListColumns; ++visual)
+        settings.columnOrder[size_t(visual)] = header->logicalIndex(visual);
+    settings.columnWidth = rememberedWidths_;
+    if (style_ == kStyleDetail)
+        for (int column = 0; column < kListColumns; ++column)
+            settings.columnWidth[size_t(column)] = header->sectionSize(column);
+    settings.sortColumn = model_.sortColumn();
+    settings.sortAscending = model_.sortAscending();
+    settings.filter = filter();
+    settings.viewStyle = style_;
+    return settings;
+}
+
+void FileListCtrl::rememberWidths() {
+    for (int column = 0; column < kListColumns; ++column)
+        rememberedWidths_[size_t(column)] = detail_->header()->sectionSize(column);
+}
+
+void FileListCtrl::configureIconView(int style) {
+    const bool large = style == kStyleLargeIcon;
+    icons_->setViewMode(large ? QListView::IconMode : QListView::ListMode);
+    icons_->setFlow(style == kStyleList ? QListView::TopToBottom : QListView::LeftToRight);
+    icons_->setWrapping(true);
+    icons_->setMovement(QListView::Static);
+    icons_->setResizeMode(QListView::Adjust);
+    icons_->setWordWrap(large);
+    icons_->setIconSize(large ? QSize(32, 32) : QSize(16, 16));
+    icons_->setGridSize(large ? QSize(100, 72) : QSize(200, 20));
+}
+
+void FileListCtrl::setViewStyle(int style) {
+    if (style == style_ || style < kStyleLargeIcon || style > kStyleThumbnail) return;
+    const bool hadFocus = currentView() && currentView()->hasFocus();
+    if (style_ == kStyleDetail) rememberWidths();
+    style_ = style;
+    QAbstractItemView* view = thumbnails_;
+    if (style == kStyleDetail) {
+        view = detail_;
+    } else if (style != kStyleThumbnail) {
+        configureIconView(style);
+        view = icons_;
+    }
+    stack_->setCurrentWidget(view);
+    if (selection_.currentIndex().isValid()) view->scrollTo(selection_.currentIndex());
+    if (hadFocus) view->setFocus();
+    emit viewStyleChanged(style);
+}
+
+void FileListCtrl::sortBy(int column, bool ascending) {
+    if (column < 0 || column >= kListColumns) return;
+    model_.sortRows(column, ascending);
+    detail_->header()->setSortIndicator(column,
+                                        ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    if (selection_.currentIndex().isValid()) currentView()->scrollTo(selection_.currentIndex());
+}
+
+void FileListCtrl::headerClicked(int column) {
+    sortBy(column, column == model_.sortColumn() ? !model_.sortAscending() : true);
+}
+
+void FileListCtrl::showFolder(const std::string& id) {
+    if (id.empty()) return;
+    folder_ = id;
+    startListing();
+}
+
+void FileListCtrl::refresh() {
+    if (!folder_.empty()) startListing();
+}
+
+void FileListCtrl::startListing() {
+    FileListRequest request;
+    request.serial = nextSerial_++;
+    request.folderId = folder_;
+    request.filter = filter();
+    request.sortColumn = model_.sortColumn();
+    request.sortAscending = model_.sortAscending();
+    listingSerial_ = request.serial;
+    setCursor(Qt::BusyCursor);
+    lister_.request(std::move(request));
+}
+
+void FileListCtrl::onListed(const FileListRequest& request, FileListResult& result) {
+    if (request.serial != listingSerial_) return;  // a newer listing was asked for
+    listingSerial_ = 0;
+    unsetCursor();
+    if (result.status == shell::ListStatus::Stopped) return;
+    const bool listed = result.status == shell::ListStatus::Listed;
+    if (!listed) result.rows.clear();
+    const int column = model_.sortColumn();
+    const bool ascending = model_.sortAscending();
+    model_.setSortedRows(std::move(result.rows), request.sortColumn, request.sortAscending);
+    // The key changed while the worker listed.
+    if (column != request.sortColumn || ascending != request.sortAscending)
+        model_.sortRows(column, ascending);
+
+    const auto layout =
+        model_.count() > kBatchedLayoutRows ? QListView::Batched : QListView::SinglePass;
+    for (QListView* view : findChildren<QListView*>(Qt::FindDirectChildrenOnly))
+        view->setLayoutMode(layout);
+
+    if (model_.count() > 0) makeCurrent(0);
+    if (!pendingSelect_.empty()) {
+        const std::string path = std::exchange(pendingSelect_, {});
+        if (model_.rowOf(path) >= 0)
+            selectFile(path);
+        else if (shell::ParentPath(path) != folder_)
+            pendingSelect_ = path;  // its folder has not come yet
+    }
+    emit statusText(listed ? StatusOf(model_) : shell::StatusText(result.status));
+    emit rowsFilled(folder_);
+}
+
+void FileListCtrl::makeCurrent(int row) {
+    const QModelIndex index = model_.index(row, 0);
+    const bool unchanged = selection_.currentIndex().row() == row;
+    selection_.setCurrentIndex(index,
+                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    currentView()->scrollTo(index);
+    if (unchanged) emit previewRequested(model_.row(row).item.id);
+}
+
+void FileListCtrl::selectFile(const std::string& path) {
+    if (listing()) {
+        pendingSelect_ = path;
+        return;
+    }
+    const int row = model_.rowOf(path);
+    if (row >= 0) {
+        pendingSelect_.clear();
+        makeCurrent(row);
+    } else if (shell::ParentPath(path) != folder_) {
+        pendingSelect_ = path;  // the folder is still on its way
+    }
+}
+
+std::vector<int> FileListCtrl::selectedRows() const {
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : selection_.selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void FileListCtrl::selectAll(bool filesOnly) {
+    QItemSelection selection;
+    const int last = model_.columnCount() - 1;
+    int start = -1;
+    for (int row = 0; row <= model_.count(); ++row) {
+        const bool wanted =
+            row < model_.count() && (!filesOnly || model_.row(row).kind != kKindFolder);
+        if (wanted && start < 0) start = row;
+        if (!wanted && start >= 0) {
+            selection.select(model_.index(start, 0), model_.index(row - 1, last));
+            start = -1;
+        }
+    }
+    selection_.select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void FileListCtrl::openSelected() {
+    const std::vector<int> rows = selectedRows();
+    if (!rows.empty()) openRow(rows.front());
+}
+
+void FileListCtrl::openRow(int row) {
+    const FileItem& item = model_.row(row);
+    if (item.kind == kKindFolder) {
+        emit folderEntered(item.item.id);
+    } else if (item.kind > 0) {
+        std::vector<ImageListRow> rows;
+        rows.reserve(size_t(model_.count()));
+        for (int i = 0; i < model_.count(); ++i)
+            rows.push_back({model_.row(i).item.id, model_.row(i).kind});
+        emit openImages(rows, row);
+    } else if (!shell::IsVirtual(item.item.id)) {
+        const QByteArray path = QByteArray::fromStdString(item.item.id);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(path)));
+    }
+}
+
+void FileListCtrl::execute(int id) {
+    if (const int style = StyleOfCommand(id); style >= 0) {
+        setViewStyle(style);
+    } else if (id >= ID_FILTER_FOLDERS && id <= ID_FILTER_HIDDEN) {
+        setFilter(filter() ^ (1 << (id - ID_FILTER_FOLDERS)));
+        refresh();
+    } else if (id >= ID_SORT_NAME && id <= ID_SORT_DATE) {
+        sortBy(id - ID_SORT_NAME, model_.sortAscending());
+    } else if (id == ID_SORT_ASCENDING || id == ID_SORT_DESCENDING) {
+        sortBy(model_.sortColumn(), id == ID_SORT_ASCENDING);
+    } else if (id == ID_LIST_SELECT_ALL || id == ID_LIST_SELECT_ALL_FILES) {
+        selectAll(id == ID_LIST_SELECT_ALL_FILES);
+    } else if (id == ID_LIST_OPEN) {
+        openSelected();
+    } else if (id == ID_LIST_SEARCH) {
+        const std::vector<int> rows = selectedRows();
+        const bool folderRow = rows.size() == 1 && model_.row(rows[0]).kind == kKindFolder;
+        emit searchRequested(folderRow ? model_.row(rows[0]).item.id : folder_);
+    } else if (IsFileCommand(id)) {
+        emit fileCommand(id);
+    }
+}
+
+bool FileListCtrl::isChecked(int id) const {
+    if (const int style = StyleOfCommand(id); style >= 0) return style == style_;
+    if (id >= ID_FILTER_FOLDERS && id <= ID_FILTER_HIDDEN)
+        return (filter() & (1 << (id - ID_FILTER_FOLDERS))) != 0;
+    if (id >= ID_SORT_NAME && id <= ID_SORT_DATE) return model_.sortColumn() == id - ID_SORT_NAME;
+    if (id == ID_SORT_ASCENDING) return model_.sortAscending();
+    if (id == ID_SORT_DESCENDING) return !model_.sortAscending();
+    return false;
+}
+
+std::unique_ptr<QMenu> FileListCtrl::contextMenu() {
+    ListMenuState state;
+    const std::vector<int> rows = selectedRows();
+    state.selectedRows = int(rows.size());
+    state.singleRowIsFolder = rows.size() == 1 && model_.row(rows[0]).kind == kKindFolder;
+    state.viewStyle = style_;
+    state.filter = filter();
+    state.sortColumn = model_.sortColumn();
+    state.sortAscending = model_.sortAscending();
+    return BuildListContextMenu(state, this);
+}
+
+void FileListCtrl::showContextMenu(QWidget* view, const QPoint& at) {
+    std::unique_ptr<QMenu> menu = contextMenu();
+    if (const int id = CommandOf(menu->exec(view->mapToGlobal(at)))) execute(id);
+}
+
+bool FileListCtrl::eventFilter(QObject* watched, QEvent* event) {
+    auto* view = qobject_cast<QAbstractItemView*>(watched);
+    if (!view && watched->parent()) view = qobject_cast<QAbstractItemView*>(watched->parent());
+    if (!view || view != currentView()) return QWidget::eventFilter(watched, event);
+
+    if (event->type() == QEvent::KeyPress && watched == view) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const std::vector<int> rows = selectedRows();
+            if (rows.size() == 1) openRow(rows.front());
+            return true;
+        }
+        if (key == Qt::Key_Delete) {
+            execute(ID_LIST_DELETE);
+            return true;
+        }
+    } else if (event->type() == QEvent::ContextMenu) {
+        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        QPoint at = menuEvent->pos();
+        if (menuEvent->reason() == QContextMenuEvent::Keyboard) {
+            // From the keyboard: just below the current row's caret.
+            const QRect current = view->visualRect(selection_.currentIndex());
+            at = (current.isValid() ? current.topLeft() : QPoint()) + QPoint(2, 14);
+        }
+        showContextMenu(view->viewport(), at);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace pelora

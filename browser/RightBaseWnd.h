@@ -1,0 +1,55 @@
+// CRightBaseWnd: the browser's file list pane. A 26-pixel strip at the top
+// for the frame's address box, the file list below it. Reads the list's
+// view settings when made and writes them when it goes.
+#pragma once
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "browser/FolderImageList.h"
+
+namespace pelora {
+
+class FileListCtrl;
+class Settings;
+class ThumbStore;
+
+class CRightBaseWnd : public QWidget {
+    Q_OBJECT
+  public:
+    // `thumbnails` is for the thumbnail worker; `settings` outlives the pane.
+    CRightBaseWnd(ThumbStore& thumbnails, Settings& settings, QWidget* parent = nullptr);
+    ~CRightBaseWnd() override;
+
+    // The strip above the list; its layout is empty for the frame to fill.
+    [[nodiscard]] QWidget* addressStrip() const { return strip_; }
+    [[nodiscard]] FileListCtrl* list() const { return list_; }
+
+    void showFolder(const std::string& id);
+    void refresh();
+    void selectFile(const std::string& path);
+    [[nodiscard]] std::string currentFolder() const;
+
+    // The browser's view, filter, sort, selection, open and file commands.
+    void execute(int id);
+    [[nodiscard]] bool isChecked(int id) const;
+
+  signals:
+    void folderEntered(const std::string& id);
+    void openImages(const std::vector<pelora::ImageListRow>& rows, int openedRow);
+    void statusText(const QString& text);
+    void previewRequested(const std::string& path);
+    void fileCommand(int id);
+    void searchRequested(const std::string& folderId);
+
+  private:
+    void paintBackground(int style);
+
+    ThumbStore& thumbnails_;
+    Settings& settings_;
+    QWidget* strip_;
+    FileListCtrl* list_;
+};
+
+}  // namespace pelora
