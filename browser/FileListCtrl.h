@@ -7,8 +7,10 @@
 #pragma once
 
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
