@@ -231,6 +231,8 @@ void FileListCtrl::headerClicked(int column) {
 
 void FileListCtrl::showFolder(const std::string& id) {
     if (id.empty()) return;
+    // A file asked for before its folder came: kept only on the way there.
+    if (!pendingSelect_.empty() && shell::ParentPath(pendingSelect_) != id) pendingSelect_.clear();
     folder_ = id;
     startListing();
 }

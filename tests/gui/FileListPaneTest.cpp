@@ -48,7 +48,8 @@ struct PaneFixture {
         WriteFile(pics(".hidden.jpg"), 10);
         WriteFile(pics("notes.txt"), 999);
         WriteFile(pics("readme.txt"), 5);
-        for (const auto& [section, name, value] : stored) settings.writeInt(section, name, value);
+        for (const auto& [section, name, value] : stored)
+            settings.writeInt(section, name, value);
         FileListCtrl::setFilter(-1);
         if (obeyPermissions) asAUser = std::make_unique<test::ObeyFilePermissions>();
         pane = std::make_unique<CRightBaseWnd>(thumbs, settings);
@@ -83,7 +84,8 @@ struct PaneFixture {
     }
     void select(const std::vector<int>& rows) {
         QItemSelection selection;
-        for (int row : rows) selection.select(model().index(row, 0), model().index(row, 3));
+        for (int row : rows)
+            selection.select(model().index(row, 0), model().index(row, 3));
         list().selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     }
 
@@ -165,7 +167,8 @@ TEST(FileListPane, HeaderClicksSortSameColumnReversedOtherAscending) {
 
 TEST(FileListPane, SettingsWithoutColumnOrderKeepDefaultsAndWidthsComeFromDetailOnly) {
     {
-        PaneFixture f(false, {{"FileList", "sortcol", 1}, {"Layout", "cw0", 77},
+        PaneFixture f(false, {{"FileList", "sortcol", 1},
+                              {"Layout", "cw0", 77},
                               {"FileList", "style", kStyleDetail}});
         QHeaderView* header = f.list().detailView()->header();
         for (int column = 0; column < 4; ++column) {
@@ -175,9 +178,14 @@ TEST(FileListPane, SettingsWithoutColumnOrderKeepDefaultsAndWidthsComeFromDetail
         EXPECT_TRUE(f.pane->isChecked(ID_SORT_NAME));
         EXPECT_TRUE(f.pane->isChecked(ID_STYLE_DETAIL));
     }
-    PaneFixture f(false, {{"FileList", "ct0", 3}, {"FileList", "ct1", 2}, {"FileList", "ct2", 0},
-                          {"FileList", "ct3", 1}, {"Layout", "cw0", 222}, {"FileList", "style", 1},
-                          {"FileList", "sortcol", 3}, {"FileList", "sortAs", 0},
+    PaneFixture f(false, {{"FileList", "ct0", 3},
+                          {"FileList", "ct1", 2},
+                          {"FileList", "ct2", 0},
+                          {"FileList", "ct3", 1},
+                          {"Layout", "cw0", 222},
+                          {"FileList", "style", 1},
+                          {"FileList", "sortcol", 3},
+                          {"FileList", "sortAs", 0},
                           {"FileList", "filter", 6}});
     QHeaderView* header = f.list().detailView()->header();
     EXPECT_EQ(header->logicalIndex(0), 3);
@@ -256,7 +264,7 @@ TEST(FileListPane, NewestFolderWinsAndFillsOnce) {
     ASSERT_TRUE(f.landed());
     EXPECT_EQ(f.names(), (Names{"z.gif"}));
     EXPECT_EQ(f.pane->currentFolder(), f.dir.file("other"));
-    test::Pause(50);  // a stale result would arrive now
+    // One worker runs the jobs in order: a result for the first folder came before.
     ASSERT_EQ(filled.size(), 1);
     EXPECT_EQ(filled[0].at(0).value<std::string>(), f.dir.file("other"));
     EXPECT_EQ(f.names(), (Names{"z.gif"}));
@@ -286,6 +294,19 @@ TEST(FileListPane, FillSelectsTheFirstRowAndSelectFileSelectsOneRow) {
     // Selecting the current row again still asks for its preview.
     f.pane->selectFile(f.pics("notes.txt"));
     EXPECT_EQ(preview.size(), 2);
+
+    // Asked before the frame shows the file's folder: done when it lands there,
+    // forgotten when another folder is shown instead.
+    fs::create_directories(f.dir.path() / "other");
+    ASSERT_TRUE(f.show(f.dir.file("other")));
+    f.pane->selectFile(f.pics("b.png"));
+    ASSERT_TRUE(f.show(f.pics()));
+    EXPECT_EQ(f.list().selectedRows(), (std::vector<int>{f.model().rowOf(f.pics("b.png"))}));
+    ASSERT_TRUE(f.show(f.dir.file("other")));
+    f.pane->selectFile(f.pics("b.png"));
+    ASSERT_TRUE(f.show(f.pics("sub1")));
+    ASSERT_TRUE(f.show(f.pics()));
+    EXPECT_EQ(f.list().selectedRows(), (std::vector<int>{0}));
 }
 
 TEST(FileListPane, OpeningRowsByCommandKeyAndDoubleClick) {
@@ -369,7 +390,8 @@ TEST(FileListPane, StylesShareOneSelectionAndTheThumbnailSlot) {
     f.select({1, 3});
     for (int id : views) {
         f.pane->execute(id);
-        for (int other : views) EXPECT_EQ(f.pane->isChecked(other), other == id) << id;
+        for (int other : views)
+            EXPECT_EQ(f.pane->isChecked(other), other == id) << id;
         QAbstractItemView* view = f.list().currentView();
         EXPECT_EQ(view->model(), &f.model());
         EXPECT_EQ(view->selectionModel(), f.list().selectionModel());

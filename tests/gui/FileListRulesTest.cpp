@@ -88,11 +88,12 @@ TEST(FileListRules, CaptionColourByKind) {
         int kind;
         QColor colour;
     } cases[] = {
-        {1, {227, 227, 255}}, {9, {227, 227, 255}},  {2, {220, 235, 220}},
-        {26, {217, 247, 227}}, {31, {235, 225, 159}}, {32, {185, 236, 101}},
+        {1, {227, 227, 255}},  {9, {227, 227, 255}},     {2, {220, 235, 220}},
+        {26, {217, 247, 227}}, {31, {235, 225, 159}},    {32, {185, 236, 101}},
         {11, Qt::white},       {kKindFolder, Qt::white}, {kKindOther, Qt::white},
     };
-    for (const auto& c : cases) EXPECT_EQ(CaptionColour(c.kind), c.colour) << c.kind;
+    for (const auto& c : cases)
+        EXPECT_EQ(CaptionColour(c.kind), c.colour) << c.kind;
 }
 
 TEST(FileListRules, StyleCommands) {
@@ -138,22 +139,46 @@ TEST(FileListRules, SettingsReadRules) {
         int filter, style;
     } cases[] = {
         {"nothing stored", {}, defaultOrder, widths150, 0, true, -1, 4},
-        {"ct0 absent: sort and widths not read", sortAndWidths, defaultOrder, widths150, 0, true,
-         3, 1},
+        {"ct0 absent: sort and widths not read", sortAndWidths, defaultOrder, widths150, 0, true, 3,
+         1},
         {"ct0 -1: the same", with({{"FileList/ct0", -1}, {"FileList/ct1", 0}}), defaultOrder,
          widths150, 0, true, 3, 1},
         {"ct0 present: everything read",
          with({{"FileList/ct0", 3}, {"FileList/ct1", 2}, {"FileList/ct2", 1}, {"FileList/ct3", 0}}),
-         {3, 2, 1, 0}, {80, 150, 150, 90}, 2, false, 3, 1},
+         {3, 2, 1, 0},
+         {80, 150, 150, 90},
+         2,
+         false,
+         3,
+         1},
         {"any non-zero sortAs is ascending",
-         {{"FileList/ct0", 0}, {"FileList/sortAs", 7}}, defaultOrder, widths150, 0, true, -1, 4},
+         {{"FileList/ct0", 0}, {"FileList/sortAs", 7}},
+         defaultOrder,
+         widths150,
+         0,
+         true,
+         -1,
+         4},
         {"an order that is no permutation stays default",
-         {{"FileList/ct0", 1}, {"FileList/ct1", 1}, {"Layout/cw1", 60}}, defaultOrder,
-         {150, 60, 150, 150}, 0, true, -1, 4},
+         {{"FileList/ct0", 1}, {"FileList/ct1", 1}, {"Layout/cw1", 60}},
+         defaultOrder,
+         {150, 60, 150, 150},
+         0,
+         true,
+         -1,
+         4},
         {"out-of-range values keep their defaults",
-         {{"FileList/ct0", 0}, {"FileList/sortcol", 7}, {"Layout/cw2", 0}, {"Layout/cw1", -5},
+         {{"FileList/ct0", 0},
+          {"FileList/sortcol", 7},
+          {"Layout/cw2", 0},
+          {"Layout/cw1", -5},
           {"FileList/style", 9}},
-         defaultOrder, widths150, 0, true, -1, 4},
+         defaultOrder,
+         widths150,
+         0,
+         true,
+         -1,
+         4},
     };
     for (const auto& c : cases) {
         const FileListSettings read = ReadFrom(c.values);
@@ -210,8 +235,9 @@ std::vector<std::string> Lines(const QMenu& menu, const std::string& indent = ""
 
 TEST(FileListRules, ContextMenuWithSelectedRows) {
     using Lines_ = std::vector<std::string>;
-    const Lines_ rowCommands = {"&Copy", "Cu&t", "&Paste", "-", "C&opy To...", "&Move To...",
-                                "&Delete", "-", "Select &All", "Select All &Files"};
+    const Lines_ rowCommands = {
+        "&Copy",       "Cu&t",    "&Paste", "-",           "C&opy To...",
+        "&Move To...", "&Delete", "-",      "Select &All", "Select All &Files"};
     ListMenuState two;
     two.selectedRows = 2;
     EXPECT_EQ(Lines(*BuildListContextMenu(two)), rowCommands);
@@ -233,8 +259,8 @@ TEST(FileListRules, ContextMenuWithSelectedRows) {
     const std::unique_ptr<QMenu> menu = BuildListContextMenu(oneFolder);
     for (QAction* action : menu->actions())
         if (!action->isSeparator()) ids.push_back(CommandOf(action));
-    EXPECT_EQ(ids, (std::vector<int>{57601, 57348, 57634, 57635, 57637, 32788, 32789, 32790,
-                                     57642, 32859, 32795}));
+    EXPECT_EQ(ids, (std::vector<int>{57601, 57348, 57634, 57635, 57637, 32788, 32789, 32790, 57642,
+                                     32859, 32795}));
 }
 
 TEST(FileListRules, ContextMenuWithoutSelectionChecksStyleFilterAndSort) {
@@ -244,14 +270,30 @@ TEST(FileListRules, ContextMenuWithoutSelectionChecksStyleFilterAndSort) {
     state.sortColumn = 2;
     state.sortAscending = false;
     const std::vector<std::string> expected = {
-        "Select &All",      "Select All &Files",    "-",
-        "View &Mode",       "  Large &Icon",        "  &Small Icon",
-        "  &List",          "  &Detail [x]",        "  T&humbnail",
-        "&Filter",          "  &Folders",           "  &Image Files [x]",
-        "  &Other Files",   "  &Hidden Files [x]",  "&Sort",
-        "  By &Name",       "  By &Size",           "  By &Type [x]",
-        "  By &Date",       "  -",                  "  &Ascend",
-        "  D&escend [x]",   "-",                    "&Paste",
+        "Select &All",
+        "Select All &Files",
+        "-",
+        "View &Mode",
+        "  Large &Icon",
+        "  &Small Icon",
+        "  &List",
+        "  &Detail [x]",
+        "  T&humbnail",
+        "&Filter",
+        "  &Folders",
+        "  &Image Files [x]",
+        "  &Other Files",
+        "  &Hidden Files [x]",
+        "&Sort",
+        "  By &Name",
+        "  By &Size",
+        "  By &Type [x]",
+        "  By &Date",
+        "  -",
+        "  &Ascend",
+        "  D&escend [x]",
+        "-",
+        "&Paste",
     };
     EXPECT_EQ(Lines(*BuildListContextMenu(state)), expected);
 }
