@@ -468,8 +468,7 @@ void ThumbView::updateBand(QPoint pointer) {
 
     // Rows whose cell meets the band are selected, the others not, except a
     // selected row whose cell holds the start point.
-    QItemSelection selection =
-        spanSelection(grid_.cellsMeeting(band_, 0, 0));
+    QItemSelection selection = spanSelection(grid_.cellsMeeting(band_, 0, 0));
     const ThumbGrid::Span start = grid_.cellsMeeting(QRect(press_.start, QSize(1, 1)), 0, 0);
     for (int row = grid_.firstIndex(start); row <= grid_.lastIndex(start); ++row)
         if (grid_.inSpan(start, row) && rowSelected(row))

@@ -49,8 +49,9 @@ ThumbResult MakeThumbResult(ThumbStore& store, const ThumbRequest& request,
     if (result.code != kOk) return result;
     const ImageRecord& image = *thumb.image;
     QImage bitmap(image.header.biWidth, image.header.biHeight, QImage::Format_RGB32);
-    if (bitmap.isNull() || !ToDisplayBuffer(ViewOf(image), reinterpret_cast<uint32_t*>(bitmap.bits()),
-                                            size_t(bitmap.bytesPerLine()))) {
+    if (bitmap.isNull() ||
+        !ToDisplayBuffer(ViewOf(image), reinterpret_cast<uint32_t*>(bitmap.bits()),
+                         size_t(bitmap.bytesPerLine()))) {
         result.code = kNoMemory;
         return result;
     }
@@ -77,7 +78,8 @@ ThumbWorker::ThumbWorker(ThumbStore& store, FileListModel& model, int threads, Q
                 }
                 return MakeThumbResult(store, request, own->cursor);
             },
-            [](const ThumbRequest& request) { return KeyOf(request); }, QStringLiteral("thumbs %1").arg(i));
+            [](const ThumbRequest& request) { return KeyOf(request); },
+            QStringLiteral("thumbs %1").arg(i));
         lanes_.push_back(std::move(lane));
     }
     // A refill takes the rows away: what waits is for rows that are gone.
@@ -177,16 +179,16 @@ int ThumbWorker::takeNext() {
 
 void ThumbWorker::feed() {
     while (waitingCount_ > 0) {
-        const auto least = std::min_element(
-            lanes_.begin(), lanes_.end(),
-            [](const auto& a, const auto& b) { return a->posted < b->posted; });
+        const auto least =
+            std::min_element(lanes_.begin(), lanes_.end(),
+                             [](const auto& a, const auto& b) { return a->posted < b->posted; });
         Lane& lane = **least;
         if (lane.posted >= kRequestsPerLane) return;
         const int row = takeNext();
         if (row < 0) return;
         const FileItem& item = model_.row(row);
-        ThumbRequest request{item.item.id, item.timeKey, row, model_.generation(), pass_,
-                             int(least - lanes_.begin())};
+        ThumbRequest request{item.item.id,        item.timeKey, row,
+                             model_.generation(), pass_,        int(least - lanes_.begin())};
         std::string key = KeyOf(request);
         if (!lane.queue->post(std::move(request))) continue;  // already on its way
         ++lane.posted;
@@ -203,7 +205,8 @@ bool ThumbWorker::event(QEvent* event) {
 }
 
 void ThumbWorker::delivered(const ThumbRequest& request, ThumbResult& result) {
-    if (request.lane >= 0 && request.lane < int(lanes_.size())) --lanes_[size_t(request.lane)]->posted;
+    if (request.lane >= 0 && request.lane < int(lanes_.size()))
+        --lanes_[size_t(request.lane)]->posted;
     --inFlight_;
     inFlightKeys_.erase(KeyOf(request));
     if (request.pass == pass_) ++(result.code == kOk && result.hit ? hits_ : decodes_);
