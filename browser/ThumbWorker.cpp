@@ -88,6 +88,7 @@ ThumbWorker::ThumbWorker(ThumbStore& store, FileListModel& model, int threads, Q
     auto remark = [this] {
         if (!collecting_) return;
         collectRows();
+        if (waitingCount_ > 0) passOpen_ = true;  // rows added after the pass ended
         feed();
         finishIfDone();
     };

@@ -157,6 +157,23 @@ TEST_F(ThumbWorkerTest, ARefillDuringAPassRefusesTheOldResults) {
         EXPECT_FALSE(model.row(rowOf(model, picture.name)).thumb.isNull()) << picture.name;
 }
 
+TEST_F(ThumbWorkerTest, ASortDuringAPassPutsEachThumbnailOnItsOwnRow) {
+    FileListModel model;
+    model.setRows(ListRows(folder));
+    ThumbWorker worker(store, model, 1);
+    QSignalSpy finished(&worker, &ThumbWorker::passFinished);
+    worker.start();
+    model.sortRows(kColumnName, false);  // the rows out are now elsewhere
+    ASSERT_TRUE(finished.wait(10000));
+    for (const Picture& picture : kPictures) {
+        const FileItem& row = model.row(rowOf(model, picture.name));
+        ASSERT_FALSE(row.thumb.isNull()) << picture.name;
+        EXPECT_EQ(row.thumb.pixel(0, 0) & 0xffffff, picture.rgb) << picture.name;
+        EXPECT_EQ(row.imageWidth, picture.width) << picture.name;
+    }
+    EXPECT_EQ(worker.decodes(), kGood + 1) << "each file once";
+}
+
 TEST_F(ThumbWorkerTest, RowsOnScreenGoFirst) {
     for (int i = 0; i < 16; ++i) {
         char name[32];
