@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "browser/NaturalOrder.h"
 #include "platform/FilePath.h"
@@ -360,14 +362,34 @@ QString TypeNameOf(const std::string& name, bool isFolder) {
         return comment.isEmpty() ? QStringLiteral("folder") : comment;
     }();
     if (isFolder) return folderType;
+    // The type follows from the name's suffixes, so a folder of 100,000
+    // photos asks the MIME database once, not once per file. A name without
+    // a dot may match a whole-name pattern ("Makefile") and is not cached.
+    const size_t firstDot = name.find('.', 1);
+    const std::string suffixes =
+        firstDot == std::string::npos ? std::string() : name.substr(firstDot);
+    static std::mutex cacheLock;
+    static std::unordered_map<std::string, QString>& cache =
+        *new std::unordered_map<std::string, QString>;
+    if (!suffixes.empty()) {
+        std::lock_guard<std::mutex> hold(cacheLock);
+        auto found = cache.find(suffixes);
+        if (found != cache.end()) return found->second;
+    }
     const QMimeDatabase database;  // thread-safe; the data behind it is shared
     const QString fileName = QFile::decodeName(QByteArray::fromStdString(name));
     const QMimeType type = database.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
-    if (!type.isDefault() && !type.comment().isEmpty()) return type.comment();
+    QString typeName = QStringLiteral("File");
     const qsizetype dot = fileName.lastIndexOf('.');
-    if (dot > 0 && dot + 1 < fileName.size())
-        return fileName.mid(dot + 1).toUpper() + QStringLiteral(" File");
-    return QStringLiteral("File");
+    if (!type.isDefault() && !type.comment().isEmpty())
+        typeName = type.comment();
+    else if (dot > 0 && dot + 1 < fileName.size())
+        typeName = fileName.mid(dot + 1).toUpper() + QStringLiteral(" File");
+    if (!suffixes.empty() && suffixes.size() <= 32) {
+        std::lock_guard<std::mutex> hold(cacheLock);
+        if (cache.size() < 4096) cache.emplace(suffixes, typeName);
+    }
+    return typeName;
 }
 
 std::vector<StandardFolder> StandardFolders() {
