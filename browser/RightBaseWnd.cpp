@@ -6,6 +6,8 @@
 
 #include "browser/FileListCtrl.h"
 #include "browser/FileListSettings.h"
+#include "browser/ThumbView.h"
+#include "browser/ThumbWorker.h"
 
 namespace pelora {
 namespace {
@@ -19,7 +21,9 @@ CRightBaseWnd::CRightBaseWnd(ThumbStore& thumbnails, Settings& settings, QWidget
       thumbnails_(thumbnails),
       settings_(settings),
       strip_(new QWidget(this)),
-      list_(new FileListCtrl(this)) {
+      list_(new FileListCtrl(this)),
+      thumbView_(new ThumbView),
+      thumbWorker_(new ThumbWorker(thumbnails, list_->model(), 0, this)) {
     strip_->setFixedHeight(kStripHeight);
     strip_->setAutoFillBackground(true);
     QPalette stripPalette = strip_->palette();  // the strip keeps the window's colour
@@ -43,6 +47,15 @@ CRightBaseWnd::CRightBaseWnd(ThumbStore& thumbnails, Settings& settings, QWidget
     connect(list_, &FileListCtrl::searchRequested, this, &CRightBaseWnd::searchRequested);
     connect(list_, &FileListCtrl::viewStyleChanged, this, &CRightBaseWnd::paintBackground);
 
+    list_->setThumbnailView(thumbView_);
+    // A fill stops the pass; the new rows get theirs, the cells on screen
+    // first, and scrolling re-aims the worker.
+    connect(list_, &FileListCtrl::rowsFilled, this, &CRightBaseWnd::startThumbnails);
+    connect(list_, &FileListCtrl::viewStyleChanged, this, &CRightBaseWnd::startThumbnails);
+    connect(thumbView_, &ThumbView::visibleRangeChanged, thumbWorker_, [this](int first, int last) {
+        if (list_->viewStyle() == kStyleThumbnail) thumbWorker_->aimAt(first, last);
+    });
+
     list_->applySettings(FileListSettings::read(settings_));
     paintBackground(list_->viewStyle());
 }
@@ -56,6 +69,16 @@ void CRightBaseWnd::paintBackground(int style) {
     palette.setColor(QPalette::Window,
                      style == kStyleThumbnail ? QColor(175, 175, 155) : QColor(Qt::white));
     setPalette(palette);
+}
+
+void CRightBaseWnd::startThumbnails() {
+    if (list_->viewStyle() != kStyleThumbnail) {
+        thumbWorker_->stop();
+        return;
+    }
+    thumbWorker_->start();
+    const auto [first, last] = thumbView_->visibleRows();
+    if (first <= last) thumbWorker_->aimAt(first, last);
 }
 
 void CRightBaseWnd::showFolder(const std::string& id) {

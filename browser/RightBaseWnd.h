@@ -14,6 +14,8 @@ namespace pelora {
 class FileListCtrl;
 class Settings;
 class ThumbStore;
+class ThumbView;
+class ThumbWorker;
 
 class CRightBaseWnd : public QWidget {
     Q_OBJECT
@@ -25,6 +27,8 @@ class CRightBaseWnd : public QWidget {
     // The strip above the list; its layout is empty for the frame to fill.
     [[nodiscard]] QWidget* addressStrip() const { return strip_; }
     [[nodiscard]] FileListCtrl* list() const { return list_; }
+    [[nodiscard]] ThumbView* thumbnailView() const { return thumbView_; }
+    [[nodiscard]] ThumbWorker* thumbnailWorker() const { return thumbWorker_; }
 
     void showFolder(const std::string& id);
     void refresh();
@@ -45,11 +49,15 @@ class CRightBaseWnd : public QWidget {
 
   private:
     void paintBackground(int style);
+    // Thumbnails are made only in thumbnail style: on screen first.
+    void startThumbnails();
 
     ThumbStore& thumbnails_;
     Settings& settings_;
     QWidget* strip_;
     FileListCtrl* list_;
+    ThumbView* thumbView_;
+    ThumbWorker* thumbWorker_;
 };
 
 }  // namespace pelora

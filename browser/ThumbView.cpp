@@ -39,7 +39,12 @@ ThumbView::ThumbView(QWidget* parent) : QAbstractItemView(parent) {
     setEditTriggers(NoEditTriggers);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
+    // Times New Roman where it is installed, else a serif with its metrics,
+    // else whatever serif the system has.
     QFont font(QStringLiteral("Times New Roman"));
+    font.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"),
+                      QStringLiteral("Nimbus Roman"), QStringLiteral("Tinos")});
+    font.setStyleHint(QFont::Serif);
     font.setPixelSize(15);
     setFont(font);
     horizontalScrollBar()->setSingleStep(kLine);
@@ -342,13 +347,23 @@ void ThumbView::drawCell(QPainter& painter, int row, bool focused) const {
                      painter.fontMetrics().elidedText(name, Qt::ElideRight, band.width()));
     if (!thumb.isNull() && files_ != nullptr) {
         const FileItem& item = files_->row(row);
+        const QString dimensions = QStringLiteral("%1x%2x%3b")
+                                       .arg(item.imageWidth)
+                                       .arg(item.imageHeight)
+                                       .arg(item.bitCount);
+        // A serif wider than Times would cut "4000x3000x24b": narrow it.
+        const int room = cell.width() - 2;
+        const int wide = painter.fontMetrics().horizontalAdvance(dimensions);
+        painter.save();
+        if (wide > room) {
+            QFont narrow = painter.font();
+            narrow.setStretch(std::max(50, room * 100 / wide));
+            painter.setFont(narrow);
+        }
         painter.drawText(QRect(left, band.top() - ThumbGrid::kDimensionsHeight, cell.width(),
                                ThumbGrid::kDimensionsHeight),
-                         Qt::AlignCenter | Qt::TextSingleLine,
-                         QStringLiteral("%1x%2x%3b")
-                             .arg(item.imageWidth)
-                             .arg(item.imageHeight)
-                             .arg(item.bitCount));
+                         Qt::AlignCenter | Qt::TextSingleLine, dimensions);
+        painter.restore();
     }
     const QColor face = colours.color(QPalette::Button);
     const QColor light = colours.color(QPalette::Light);
