@@ -124,7 +124,6 @@ int main(int argc, char** argv) {
     std::printf("  re-sort by size, paint:               %8.1f ms (window thread)\n",
                 Median(resortMs));
     std::printf("  showFolder until painted, List:       %8.1f ms (wall)\n", Median(wholeListMs));
-    std::printf("  showFolder until painted, Detail:     %8.1f ms (wall)\n",
-                Median(wholeDetailMs));
+    std::printf("  showFolder until painted, Detail:     %8.1f ms (wall)\n", Median(wholeDetailMs));
     return 0;
 }

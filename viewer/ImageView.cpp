@@ -359,6 +359,12 @@ void CImageView::mouseReleaseEvent(QMouseEvent* event) {
     if (zoom_.largerThanClient()) setCursor(Qt::OpenHandCursor);
 }
 
+void CImageView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
+    dragging_ = false;
+    emit doubleClicked();
+}
+
 void CImageView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && fullScreen_) {
         emit fullScreenToggleRequested();

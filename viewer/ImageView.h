@@ -91,6 +91,8 @@ class CImageView : public QWidget {
     void statusMessage(const QString& text);
     // A file was dropped on the view (its path as the file system's bytes).
     void openRequested(const std::string& path);
+    // A double click on the picture.
+    void doubleClicked();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -98,6 +100,7 @@ class CImageView : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -1,44 +1,65 @@
-// The application object: the settings profile, the start-up steps and the
-// frame that is shown. Until the browser frame exists, the viewer is the
-// program's only frame.
+// The application object: the settings profile, the thumbnail database for
+// the whole run, the start-up steps, and the two frames, of which exactly
+// one is shown: the browser (CMainFrame) and the viewer (CViewFrame).
 #pragma once
 
+#include <QObject>
 #include <QString>
-#include <QStringList>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "browser/FolderImageList.h"
+#include "browser/ThumbStore.h"
 #include "platform/Settings.h"
+
+class QWidget;
 
 namespace pelora {
 
+class CMainFrame;
 class CViewFrame;
 
-class CPeloraApp {
+class CPeloraApp : public QObject {
+    Q_OBJECT
   public:
-    explicit CPeloraApp(std::unique_ptr<Settings> settings);
-    ~CPeloraApp();
+    explicit CPeloraApp(std::unique_ptr<Settings> settings, QObject* parent = nullptr);
+    ~CPeloraApp() override;
 
-    // Runs the start-up steps for the program's arguments: the viewer on the
-    // path given, or an empty viewer ready for File > Open.
-    // `arguments` are the program's arguments as the bytes the shell gave.
+    // Runs the start-up steps for the program's arguments (the bytes the
+    // shell gave): the viewer on the path given, else the browser at the
+    // last folder; then the first run's steps and the tip.
     void start(const std::vector<std::string>& arguments);
-    // Shows the viewer on one file, or a folder's first image (the
-    // show-viewer handler for a path).
+
+    // The handlers of the show-viewer and show-browser messages.
     void showViewer(const std::string& path);
+    void showViewerOnList(const std::vector<ImageListRow>& rows, int openedRow);
+    void showBrowser(const std::string& folder, const std::string& file);
 
     [[nodiscard]] CViewFrame* viewFrame() const { return viewFrame_.get(); }
+    [[nodiscard]] CMainFrame* mainFrame() const { return mainFrame_.get(); }
+    [[nodiscard]] QWidget* mainWindow() const { return mainWindow_; }
     [[nodiscard]] Settings& settings() { return *settings_; }
-    // The folder of the executable, with a trailing separator.
-    [[nodiscard]] static QString applicationFolder();
+    [[nodiscard]] ThumbStore& thumbnails() { return thumbs_; }
+    // Where the program writes its data: its own folder when writable,
+    // else the per-user data folder. iData/ and Capture/ live there.
+    [[nodiscard]] static std::string DataFolder();
+
+  protected:
+    bool event(QEvent* event) override;
 
   private:
     CViewFrame& ensureViewFrame();
+    CMainFrame& ensureMainFrame();
+    void makeMain(QWidget* frame);
+    void viewerClosed(const std::string& currentPath);
     void runFirstRunSteps();
 
     std::unique_ptr<Settings> settings_;
+    ThumbStore thumbs_;
+    std::unique_ptr<CMainFrame> mainFrame_;
     std::unique_ptr<CViewFrame> viewFrame_;
+    QWidget* mainWindow_ = nullptr;
 };
 
 }  // namespace pelora

@@ -193,6 +193,7 @@ void CViewFrame::connectCommands() {
     });
     on(ID_FULL_SCREEN, [this] { toggleFullScreen(); });
     connect(view_, &CImageView::fullScreenToggleRequested, this, &CViewFrame::toggleFullScreen);
+    connect(view_, &CImageView::doubleClicked, this, &CViewFrame::backToBrowser);
     connect(view_, &CImageView::openRequested, this,
             [this](const std::string& path) { openFile(path); });
     connect(view_, &CImageView::statusMessage, this,
@@ -369,6 +370,23 @@ void CViewFrame::closeEvent(QCloseEvent* event) {
     }
     saveSettings();
     QMainWindow::closeEvent(event);
+    emit closing(list_.currentPath());
+}
+
+void CViewFrame::backToBrowser() {
+    // While the filestrip still makes thumbnails the list keeps the double
+    // click and hands it back when the worker stops.
+    if (!list_.isIdle(IdleQuery::DoubleClick)) return;
+    emit browserRequested(list_.detachCurrentPath());
+}
+
+void CViewFrame::openList(const std::vector<ImageListRow>& rows, int openedRow) {
+    list_.buildFromList(rows, openedRow);
+    if (list_.position() >= 1) {
+        list_.select(list_.position());
+    } else {
+        view_->showItem(std::string(), 0);
+    }
 }
 
 void CViewFrame::saveSettings() {

@@ -29,7 +29,9 @@ class CViewFrame : public QMainWindow, private FolderImageListener {
 
     // Rebuilds the image list for the file's folder and shows the file.
     void openFile(const std::string& path);  // the file system's bytes
-    void openFile(const QString& path);      // as typed or picked
+    // The images of the browser's list, the opened row current.
+    void openList(const std::vector<ImageListRow>& rows, int openedRow);
+    void openFile(const QString& path);  // as typed or picked
     void toggleFullScreen();
 
     [[nodiscard]] CImageView* view() const { return view_; }
@@ -37,6 +39,12 @@ class CViewFrame : public QMainWindow, private FolderImageListener {
     [[nodiscard]] FolderImageList& imageList() { return list_; }
     [[nodiscard]] QAction* action(int id) const { return actions_[id]; }
     [[nodiscard]] QString statusPaneText(int pane) const;
+
+  signals:
+    // A double click on the picture: back to the browser at this file.
+    void browserRequested(const std::string& file);
+    // The frame closes (and goes away); the file it showed.
+    void closing(const std::string& file);
 
   protected:
     bool event(QEvent* event) override;
@@ -56,6 +64,7 @@ class CViewFrame : public QMainWindow, private FolderImageListener {
     void showOpenDialog();
     void setToolbarText(bool on);
     void saveSettings();
+    void backToBrowser();
 
     Settings& settings_;
     FolderImageList list_;

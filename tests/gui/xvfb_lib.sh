@@ -82,3 +82,36 @@ screen_pixel() {
   /usr/bin/import -window root "$shot"
   /usr/bin/convert "$shot" -format "%[pixel:p{$x,$y}]" info:
 }
+
+# Starts pelora with ARGS (none: the browser) and the profile in $work/home,
+# and waits until a mapped window has TITLE; sets $window and $pelora_pid.
+pelora_launch() {
+  local pelora=$1 work=$2 title=$3
+  shift 3
+  mkdir -p "$work/home"
+  HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_RUNTIME_DIR="$work/home" \
+    XDG_DATA_HOME="$work/home/data" QT_QPA_PLATFORM=xcb "$pelora" "$@" >>"$work/pelora.log" 2>&1 &
+  pelora_pid=$!
+  wait_for_window "$title" || fail "no mapped window titled '$title'"
+}
+
+# Waits until a mapped window has TITLE; sets $window.
+wait_for_window() {
+  local title=$1
+  window=""
+  for _ in $(seq 1 150); do
+    kill -0 "$pelora_pid" 2>/dev/null || fail "pelora exited: $(cat "$work/pelora.log")"
+    window=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$title\"" | awk '{print $1}' | head -1 || true)
+    if [ -n "$window" ] && xwininfo -id "$window" | grep -q "Map State: IsViewable"; then return 0; fi
+    window=""
+    sleep 0.1
+  done
+  return 1
+}
+
+# Whether the window with TITLE is mapped and viewable.
+window_viewable() {
+  local id
+  id=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$1\"" | awk '{print $1}' | head -1 || true)
+  [ -n "$id" ] && xwininfo -id "$id" | grep -q "Map State: IsViewable"
+}
