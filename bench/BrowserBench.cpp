@@ -1,10 +1,11 @@
 // The browser's file list pane on a folder of 100,000 photos, in thumbnail
 // style with a fresh thumbnail database: from showFolder to the first
 // painted cells and to the thumbnails of the cells on screen, the resident
-// memory then, and a jump to the end of the list until its cells are painted
-// and have their thumbnails. The photos are hard links to one 640 x 480
-// JPEG: little disk, yet every name is a file of its own to the database.
-// Usage: QT_QPA_PLATFORM=offscreen pelora_browser_bench [--files N]
+// memory then, a jump to the end of the list until its cells are painted
+// and have their thumbnails, and the memory a while into the pass. The
+// photos are hard links to a few copies of one 640 x 480 JPEG: little disk,
+// yet every name is a file of its own to the database.
+// Usage: QT_QPA_PLATFORM=offscreen pelora_browser_bench [--files N] [--pass-seconds S]
 #include <unistd.h>
 
 #include <QApplication>
@@ -20,9 +21,9 @@
 #include <string>
 
 #include "bench/BenchFiles.h"
-#include "browser/FileListSettings.h"
 #include "browser/FileListCtrl.h"
 #include "browser/FileListModel.h"
+#include "browser/FileListSettings.h"
 #include "browser/RightBaseWnd.h"
 #include "browser/ThumbStore.h"
 #include "browser/ThumbView.h"
@@ -45,10 +46,18 @@ std::string MakeFolder(int files) {
     const fs::path first = root / "photo000000.jpg";
     if (SaveJpeg(first.c_str(), photo, nullptr) != 0) std::abort();
     ReleaseRecord(photo);
+    // A file system allows some tens of thousands of links to one file: a
+    // fresh copy heads every 50,000.
+    fs::path source = first;
     for (int i = 1; i < files; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "photo%06d.jpg", i);
-        fs::create_hard_link(first, root / name);
+        if (i % 50000 == 0) {
+            fs::copy_file(first, root / name);
+            source = root / name;
+        } else {
+            fs::create_hard_link(source, root / name);
+        }
     }
     std::ofstream(root / "done") << "";
     return root.string();
@@ -66,7 +75,8 @@ double MemoryMb(const char* key) {
 void WaitUntil(const std::function<bool()>& done) {
     QTimer guard;
     guard.start(2);
-    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // Counts the viewport's paints that had rows to draw.
@@ -89,17 +99,21 @@ bool ScreenHasThumbnails(const ThumbView& view, const FileListModel& model) {
     const auto [first, last] = view.visibleRows();
     if (first > last) return false;
     for (int row = first; row <= last; ++row)
-        if (model.row(row).thumb.isNull()) return false;
+        if (model.row(row).kind > 0 && model.row(row).thumb.isNull()) return false;
     return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int files = 100000;
-    for (int i = 1; i < argc; ++i)
+    int files = 100000, passSeconds = 60;
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc) files = std::atoi(argv[++i]);
+        if (std::strcmp(argv[i], "--pass-seconds") == 0 && i + 1 < argc)
+            passSeconds = std::atoi(argv[++i]);
+    }
     QApplication application(argc, argv);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::printf("making %d files...\n", files);
     const std::string folder = MakeFolder(files);
     const std::string scratch = bench::ScratchFolder();
@@ -131,8 +145,9 @@ int main(int argc, char** argv) {
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
     WaitUntil([&] { return counter.paints > paintsBefore; });
     const double endCellsMs = clock.nsecsElapsed() / 1e6;
-    WaitUntil([&] { return view.visibleRows().second == model.count() - 1 &&
-                           ScreenHasThumbnails(view, model); });
+    WaitUntil([&] {
+        return view.visibleRows().second == model.count() - 1 && ScreenHasThumbnails(view, model);
+    });
     const double endThumbsMs = clock.nsecsElapsed() / 1e6;
 
     std::printf("%d files, %d rows, %d cells on screen\n", files, model.count(),
@@ -143,5 +158,16 @@ int main(int argc, char** argv) {
                 startRss, MemoryMb("VmHWM:"));
     std::printf("jump to the end, painted:                %8.1f ms\n", endCellsMs);
     std::printf("jump to the end, thumbnails on screen:   %8.1f ms\n", endThumbsMs);
+
+    // The pass goes on over the rest; the thumbnails held stay within the
+    // model's budget however many are made.
+    clock.restart();
+    WaitUntil([&] { return clock.elapsed() > passSeconds * 1000; });
+    int made = 0;
+    for (int row = 0; row < model.count(); ++row)
+        made += model.row(row).imageWidth > 0;
+    std::printf(
+        "after %d s of the pass: %d thumbnails made, %.0f MB of them held, resident %.0f MB\n",
+        passSeconds, made, model.thumbnailBytes() / 1048576.0, MemoryMb("VmRSS:"));
     return 0;
 }

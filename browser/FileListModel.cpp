@@ -14,6 +14,8 @@ FileListModel::FileListModel(int columnCount, QObject* parent)
 void FileListModel::setRows(std::vector<FileItem> rows) {
     beginResetModel();
     rows_ = std::move(rows);
+    indexRows(0);
+    forgetThumbnails();
     ++generation_;
     countImages();
     endResetModel();
@@ -32,6 +34,7 @@ void FileListModel::appendRows(std::vector<FileItem> rows) {
         if (row.kind > 0) ++imageCount_;
         rows_.push_back(std::move(row));
     }
+    indexRows(rows_.size() - rows.size());
     endInsertRows();
 }
 
@@ -40,10 +43,15 @@ void FileListModel::countImages() {
                                     [](const FileItem& row) { return row.kind > 0; }));
 }
 
+void FileListModel::indexRows(size_t from) {
+    if (from == 0) rowById_.clear();
+    for (size_t i = from; i < rows_.size(); ++i)
+        rowById_[rows_[i].item.id] = int(i);
+}
+
 int FileListModel::rowOf(const std::string& id) const {
-    for (size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i].item.id == id) return int(i);
-    return -1;
+    auto found = rowById_.find(id);
+    return found != rowById_.end() ? found->second : -1;
 }
 
 bool FileListModel::setThumbnail(uint64_t generation, int index, const std::string& id,
@@ -57,13 +65,60 @@ bool FileListModel::setThumbnail(uint64_t generation, int index, const std::stri
         index = moved;
     }
     FileItem& row = rows_[size_t(index)];
+    if (!row.thumb.isNull())
+        thumbBytes_ -= row.thumb.sizeInBytes();
+    else
+        held_.push_back(id);
+    thumbBytes_ += thumb.sizeInBytes();
     row.thumb = std::move(thumb);
     row.imageWidth = imageWidth;
     row.imageHeight = imageHeight;
     row.bitCount = bitCount;
     row.thumbFailed = false;
     emit dataChanged(this->index(index, 0), this->index(index, columns_ - 1));
+    keepWithinBudget();
     return true;
+}
+
+void FileListModel::forgetThumbnails() {
+    held_.clear();
+    thumbBytes_ = 0;
+    for (const FileItem& row : rows_) {
+        if (row.thumb.isNull()) continue;
+        held_.push_back(row.item.id);
+        thumbBytes_ += row.thumb.sizeInBytes();
+    }
+}
+
+void FileListModel::setThumbnailBudget(qint64 bytes) {
+    thumbBudget_ = bytes;
+    keepWithinBudget();
+}
+
+void FileListModel::setRowsOnScreen(int first, int last) {
+    onScreenFirst_ = first;
+    onScreenLast_ = last;
+}
+
+void FileListModel::keepWithinBudget() {
+    // Rows on screen are passed over once each; what is left of them goes
+    // back to the end of the line.
+    size_t spared = 0;
+    while (thumbBytes_ > thumbBudget_ && spared < held_.size()) {
+        std::string id = std::move(held_.front());
+        held_.pop_front();
+        const int index = rowOf(id);
+        if (index < 0 || rows_[size_t(index)].thumb.isNull()) continue;
+        if (index >= onScreenFirst_ && index <= onScreenLast_) {
+            held_.push_back(std::move(id));
+            ++spared;
+            continue;
+        }
+        FileItem& row = rows_[size_t(index)];
+        thumbBytes_ -= row.thumb.sizeInBytes();
+        row.thumb = QImage();
+        emit dataChanged(this->index(index, 0), this->index(index, columns_ - 1));
+    }
 }
 
 bool FileListModel::setThumbnailFailed(uint64_t generation, int index, const std::string& id) {
@@ -88,14 +143,11 @@ void FileListModel::sortRows(int column, bool ascending) {
         const int order = shell::CompareItems(key, a.item, b.item);
         return ascending ? order < 0 : order > 0;
     });
-    std::unordered_map<std::string, int> rowById;
-    if (!before.isEmpty())
-        for (size_t i = 0; i < rows_.size(); ++i)
-            rowById.emplace(rows_[i].item.id, int(i));
+    indexRows(0);
     QModelIndexList after;
     after.reserve(before.size());
     for (int i = 0; i < before.size(); ++i)
-        after.push_back(index(rowById.at(ids[size_t(i)]), before[i].column()));
+        after.push_back(index(rowOf(ids[size_t(i)]), before[i].column()));
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "browser/FileItem.h"
@@ -48,6 +50,12 @@ class FileListModel : public QAbstractTableModel {
     // changes) when the rows were refilled since or the row is gone.
     bool setThumbnail(uint64_t generation, int index, const std::string& id, QImage thumb,
                       int imageWidth, int imageHeight, int bitCount);
+    // Thumbnails held in memory are bounded in bytes: past the budget the
+    // ones made longest ago go again, except those of the rows on screen,
+    // and are made again (from the database) when their rows come back.
+    void setThumbnailBudget(qint64 bytes);
+    void setRowsOnScreen(int first, int last);
+    [[nodiscard]] qint64 thumbnailBytes() const { return thumbBytes_; }
     // The row's image failed to decode: it keeps its icon.
     bool setThumbnailFailed(uint64_t generation, int index, const std::string& id);
 
@@ -65,6 +73,9 @@ class FileListModel : public QAbstractTableModel {
   private:
     [[nodiscard]] QString text(const FileItem& row, int column) const;
     void countImages();
+    void indexRows(size_t from);
+    void forgetThumbnails();
+    void keepWithinBudget();
 
     std::vector<FileItem> rows_;
     int columns_;
@@ -72,6 +83,12 @@ class FileListModel : public QAbstractTableModel {
     uint64_t generation_ = 1;
     int sortColumn_ = kColumnName;
     bool sortAscending_ = true;
+    std::unordered_map<std::string, int> rowById_;
+    // Ids of rows holding a thumbnail, oldest first, and their bytes.
+    std::deque<std::string> held_;
+    qint64 thumbBytes_ = 0;
+    qint64 thumbBudget_ = qint64(128) << 20;  // some 7,000 cells of 80 x 60
+    int onScreenFirst_ = 0, onScreenLast_ = -1;
 };
 
 }  // namespace pelora

@@ -135,6 +135,18 @@ void ThumbWorker::start() {
 void ThumbWorker::aimAt(int first, int last) {
     aimNext_ = std::max(0, first);
     aimLast_ = last;
+    model_.setRowsOnScreen(first, last);
+    // Rows whose thumbnails the model let go (its memory budget) come back
+    // when they are on screen again.
+    if (collecting_ && waiting_.size() == size_t(model_.count())) {
+        for (int row = aimNext_; row <= last && row < model_.count(); ++row) {
+            if (waiting_[size_t(row)] == 0 && needsThumbnail(row)) {
+                waiting_[size_t(row)] = 1;
+                ++waitingCount_;
+                passOpen_ = true;
+            }
+        }
+    }
     feed();
 }
 

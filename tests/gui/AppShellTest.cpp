@@ -72,9 +72,8 @@ TEST(AppShell, FramesSwitchAsTheUserGoesBackAndForth) {
     app->start({"pelora"});
     CMainFrame* browser = app->mainFrame();
     ASSERT_NE(browser, nullptr);
-    std::vector<ImageListRow> rows = {{f.dir.file("folder"), 0},
-                                      {f.dir.file("a.bmp"), 1},
-                                      {f.dir.file("b.bmp"), 1}};
+    std::vector<ImageListRow> rows = {
+        {f.dir.file("folder"), 0}, {f.dir.file("a.bmp"), 1}, {f.dir.file("b.bmp"), 1}};
     emit browser->openImages(rows, 2);
     ASSERT_TRUE(test::WaitUntil([&] { return app->viewFrame() != nullptr; }));
     CViewFrame* viewer = app->viewFrame();

@@ -203,6 +203,32 @@ TEST_F(ThumbWorkerTest, RowsOnScreenGoFirst) {
     EXPECT_EQ(order, expected);
 }
 
+// A folder of many photos must not hold all its thumbnails at once: past the
+// budget the thumbnails made longest ago go, never those on screen, and a
+// row whose thumbnail went gets it back when it is on screen again.
+TEST_F(ThumbWorkerTest, PastTheMemoryBudgetThumbnailsGoAndComeBackOnScreen) {
+    FileListModel model;
+    model.setRows(ListRows(folder));
+    constexpr qint64 kBudget = 20000;  // one 80 x 60 thumbnail and a little
+    model.setThumbnailBudget(kBudget);
+    ThumbWorker worker(store, model, 1);
+    const int wide = rowOf(model, "b-wide.bmp"), small = rowOf(model, "a-small.bmp");
+    QSignalSpy finished(&worker, &ThumbWorker::passFinished);
+    worker.start();
+    worker.aimAt(wide, wide);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_LE(model.thumbnailBytes(), kBudget);
+    EXPECT_FALSE(model.row(wide).thumb.isNull()) << "the row on screen keeps its thumbnail";
+    ASSERT_TRUE(model.row(small).thumb.isNull()) << "made before, let go for the one on screen";
+    EXPECT_EQ(model.row(small).imageWidth, 40) << "what is known of the image stays";
+
+    worker.aimAt(small, small);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.row(small).thumb.isNull(), 10000);
+    EXPECT_EQ(model.row(small).thumb.size(), QSize(40, 30));
+    EXPECT_TRUE(model.row(wide).thumb.isNull()) << "off screen now, and the oldest";
+    EXPECT_LE(model.thumbnailBytes(), kBudget);
+}
+
 TEST_F(ThumbWorkerTest, DestroyedDuringAPassDeliversNothing) {
     FileListModel model;
     model.setRows(ListRows(folder));
