@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds Pelora and starts the viewer with the
-# arguments given (an image file, or nothing for an empty viewer).
+# arguments given (an image file, a folder, or nothing for the browser).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMouseEvent>
+#include <filesystem>
 
 #include "browser/FolderImageList.h"
+#include "browser/RightBaseWnd.h"
 #include "platform/Settings.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TestFiles.h"
@@ -47,6 +50,35 @@ TEST(AppShell, WithoutALayoutTheBrowserOpensAt66With670By570) {
     ASSERT_NE(app->mainFrame(), nullptr);
     EXPECT_EQ(app->viewFrame(), nullptr);
     EXPECT_EQ(app->mainFrame()->geometry(), QRect(66, 66, 670, 570));
+}
+
+// A folder given on the command line is browsed; without one the browser
+// opens at the saved folder, or at Home when that folder is gone.
+TEST(AppShell, StartsTheBrowserAtTheCommandLineFolderOrTheSavedOne) {
+    AppFixture f;
+    std::filesystem::create_directories(f.dir.file("saved"));
+    {
+        auto app = f.makeApp();
+        app->start({"pelora", f.dir.path().string()});
+        EXPECT_EQ(app->viewFrame(), nullptr);
+        ASSERT_NE(app->mainFrame(), nullptr);
+        EXPECT_TRUE(test::WaitUntil([&] {
+            return app->mainFrame()->fileList()->currentFolder() == f.dir.path().string();
+        }));
+    }
+    {
+        auto app = f.makeApp();
+        app->settings().writeString("Info", "bfolder", QString::fromStdString(f.dir.file("saved")));
+        app->start({"pelora"});
+        EXPECT_TRUE(test::WaitUntil(
+            [&] { return app->mainFrame()->fileList()->currentFolder() == f.dir.file("saved"); }));
+    }
+    std::filesystem::remove(f.dir.file("saved"));
+    auto app = f.makeApp();
+    app->start({"pelora"});
+    const std::string home = QDir::homePath().toStdString();
+    EXPECT_TRUE(
+        test::WaitUntil([&] { return app->mainFrame()->fileList()->currentFolder() == home; }));
 }
 
 TEST(AppShell, TheFirstRunStepsHappenOnce) {
