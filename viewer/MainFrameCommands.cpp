@@ -35,7 +35,10 @@ const std::vector<BrowserCommandText>& BrowserCommandTexts() {
          "&Status Bar\tCtrl+Shift+B",
          nullptr,
          {K(Qt::CTRL | Qt::SHIFT | Qt::Key_B)}},
-        {ID_BROWSER_TOOLBAR, "&Toolbar\tCtrl+Shift+T", nullptr, {K(Qt::CTRL | Qt::SHIFT | Qt::Key_T)}},
+        {ID_BROWSER_TOOLBAR,
+         "&Toolbar\tCtrl+Shift+T",
+         nullptr,
+         {K(Qt::CTRL | Qt::SHIFT | Qt::Key_T)}},
         {ID_STYLE_LARGE_ICON, "Large &Icon", nullptr, {}},
         {ID_STYLE_DETAIL, "&Detail", nullptr, {}},
         {ID_STYLE_SMALL_ICON, "&Small Icon", nullptr, {}},
@@ -68,8 +71,8 @@ const std::vector<int>& FilterMenu() {
 }
 
 const std::vector<int>& SortMenu() {
-    static const std::vector<int> ids = {ID_SORT_NAME, ID_SORT_SIZE,  ID_SORT_TYPE,   ID_SORT_DATE,
-                                         0,            ID_SORT_ASCEND, ID_SORT_DESCEND};
+    static const std::vector<int> ids = {
+        ID_SORT_NAME, ID_SORT_SIZE, ID_SORT_TYPE, ID_SORT_DATE, 0, ID_SORT_ASCEND, ID_SORT_DESCEND};
     return ids;
 }
 
