@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QStyle>
 
+#include "viewer/MainFrameCommands.h"
 #include "viewer/ViewerCommands.h"
 
 namespace pelora {
@@ -56,6 +57,27 @@ QIcon ToolbarIcon(int commandId) {
             return Standard(QStyle::SP_FileDialogToParent);
         case ID_DELETE:
             return Standard(QStyle::SP_TrashIcon);
+        default:
+            return {};
+    }
+}
+
+QIcon BrowserToolbarIcon(int commandId) {
+    switch (commandId) {
+        case ID_BROWSER_UP:
+            return Standard(QStyle::SP_FileDialogToParent);
+        case ID_BROWSER_SEARCH:
+            return Magnifier(' ');
+        case ID_BROWSER_FOLDER:
+            return Standard(QStyle::SP_DirIcon);
+        case ID_BROWSER_STYLE:
+            return Standard(QStyle::SP_FileDialogContentsView);
+        case ID_BROWSER_FILTER:
+            return Standard(QStyle::SP_FileDialogDetailedView);
+        case ID_BROWSER_SORT:
+            return Standard(QStyle::SP_ArrowDown);
+        case ID_HELP:
+            return Standard(QStyle::SP_DialogHelpButton);
         default:
             return {};
     }

@@ -7,6 +7,7 @@
 namespace pelora {
 
 [[nodiscard]] QIcon ToolbarIcon(int commandId);
+[[nodiscard]] QIcon BrowserToolbarIcon(int commandId);
 [[nodiscard]] QIcon ViewerWindowIcon();
 
 }  // namespace pelora

@@ -148,13 +148,13 @@ void CMainFrame::createToolbar() {
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     auto button = [this](int id) {
         QAction* action = actions_[id];
-        action->setIcon(ToolbarIcon(id));
+        action->setIcon(BrowserToolbarIcon(id));
         toolbar_->addAction(action);
     };
     // The drop-down buttons open their menu from the arrow; the body does nothing.
     auto dropDown = [this](int id, const std::vector<int>& ids, const QString& title) {
         QAction* action = actions_[id];
-        action->setIcon(ToolbarIcon(id));
+        action->setIcon(BrowserToolbarIcon(id));
         action->setMenu(dropDownMenu(ids, title));
         toolbar_->addAction(action);
         if (auto* tool = qobject_cast<QToolButton*>(toolbar_->widgetForAction(action)))
