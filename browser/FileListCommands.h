@@ -45,6 +45,35 @@ enum FileListCommand : int {
     return -1;
 }
 
+// The View Mode, Filter and Sort menus, as the browser's drop-downs and the
+// list's context menu show them; id 0 is a separator.
+struct ListMenuEntry {
+    int id;
+    const char* title;
+};
+inline constexpr ListMenuEntry kStyleMenu[] = {
+    {ID_STYLE_LARGE_ICON, "Large &Icon"},
+    {ID_STYLE_SMALL_ICON, "&Small Icon"},
+    {ID_STYLE_LIST, "&List"},
+    {ID_STYLE_DETAIL, "&Detail"},
+    {ID_STYLE_THUMBNAIL, "T&humbnail"},
+};
+inline constexpr ListMenuEntry kFilterMenu[] = {
+    {ID_FILTER_FOLDERS, "&Folders"},
+    {ID_FILTER_IMAGES, "&Image Files"},
+    {ID_FILTER_OTHERS, "&Other Files"},
+    {ID_FILTER_HIDDEN, "&Hidden Files"},
+};
+inline constexpr ListMenuEntry kSortMenu[] = {
+    {ID_SORT_NAME, "By &Name"},
+    {ID_SORT_SIZE, "By &Size"},
+    {ID_SORT_TYPE, "By &Type"},
+    {ID_SORT_DATE, "By &Date"},
+    {0, nullptr},
+    {ID_SORT_ASCENDING, "&Ascend"},
+    {ID_SORT_DESCENDING, "D&escend"},
+};
+
 // Commands that change files: carried out by the file operations, not the list.
 [[nodiscard]] constexpr bool IsFileCommand(int id) {
     return id == ID_LIST_COPY || id == ID_LIST_CUT || id == ID_LIST_PASTE ||

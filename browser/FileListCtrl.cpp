@@ -378,24 +378,23 @@ void FileListCtrl::execute(int id) {
 }
 
 bool FileListCtrl::isChecked(int id) const {
-    if (const int style = StyleOfCommand(id); style >= 0) return style == style_;
-    if (id >= ID_FILTER_FOLDERS && id <= ID_FILTER_HIDDEN)
-        return (filter() & (1 << (id - ID_FILTER_FOLDERS))) != 0;
-    if (id >= ID_SORT_NAME && id <= ID_SORT_DATE) return model_.sortColumn() == id - ID_SORT_NAME;
-    if (id == ID_SORT_ASCENDING) return model_.sortAscending();
-    if (id == ID_SORT_DESCENDING) return !model_.sortAscending();
-    return false;
+    return IsChecked(menuState(), id);
 }
 
-std::unique_ptr<QMenu> FileListCtrl::contextMenu() {
+ListMenuState FileListCtrl::menuState() const {
     ListMenuState state;
-    const std::vector<int> rows = selectedRows();
-    state.selectedRows = int(rows.size());
-    state.singleRowIsFolder = rows.size() == 1 && model_.row(rows[0]).kind == kKindFolder;
     state.viewStyle = style_;
     state.filter = filter();
     state.sortColumn = model_.sortColumn();
     state.sortAscending = model_.sortAscending();
+    return state;
+}
+
+std::unique_ptr<QMenu> FileListCtrl::contextMenu() {
+    ListMenuState state = menuState();
+    const std::vector<int> rows = selectedRows();
+    state.selectedRows = int(rows.size());
+    state.singleRowIsFolder = rows.size() == 1 && model_.row(rows[0]).kind == kKindFolder;
     return BuildListContextMenu(state, this);
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/FileListMenu.h"
 #include "browser/FileListModel.h"
 #include "browser/FileListSettings.h"
 #include "browser/FileLister.h"
@@ -75,6 +76,8 @@ class FileListCtrl : public QWidget {
     [[nodiscard]] std::vector<int> selectedRows() const;
     // The context menu for the present selection (shown by a right click or the menu key).
     [[nodiscard]] std::unique_ptr<QMenu> contextMenu();
+    // The style, filter and sort as the menus show them.
+    [[nodiscard]] ListMenuState menuState() const;
     // Opens the first selected row as a double click would.
     void openSelected();
 

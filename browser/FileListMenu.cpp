@@ -48,30 +48,34 @@ void AddListCommands(QMenu* menu, const ListMenuState& state) {
     AddCommand(menu, "Select All &Files", ID_LIST_SELECT_ALL_FILES);
     menu->addSeparator();
 
-    QMenu* styles = menu->addMenu(QStringLiteral("View &Mode"));
-    const char* styleTitles[] = {"Large &Icon", "&Detail", "&Small Icon", "&List", "T&humbnail"};
-    for (int style : {0, 2, 3, 1, 4})
-        AddChecked(styles, styleTitles[style], StyleCommand(style), state.viewStyle == style);
-
-    QMenu* filter = menu->addMenu(QStringLiteral("&Filter"));
-    const char* filterTitles[] = {"&Folders", "&Image Files", "&Other Files", "&Hidden Files"};
-    for (int bit = 0; bit < 4; ++bit)
-        AddChecked(filter, filterTitles[bit], ID_FILTER_FOLDERS + bit,
-                   (state.filter & (1 << bit)) != 0);
-
-    QMenu* sort = menu->addMenu(QStringLiteral("&Sort"));
-    const char* sortTitles[] = {"By &Name", "By &Size", "By &Type", "By &Date"};
-    for (int column = 0; column < 4; ++column)
-        AddChecked(sort, sortTitles[column], ID_SORT_NAME + column, state.sortColumn == column);
-    sort->addSeparator();
-    AddChecked(sort, "&Ascend", ID_SORT_ASCENDING, state.sortAscending);
-    AddChecked(sort, "D&escend", ID_SORT_DESCENDING, !state.sortAscending);
+    auto addMenu = [&](const QString& title, const auto& entries) {
+        QMenu* sub = menu->addMenu(title);
+        for (const ListMenuEntry& entry : entries) {
+            if (entry.id == 0)
+                sub->addSeparator();
+            else
+                AddChecked(sub, entry.title, entry.id, IsChecked(state, entry.id));
+        }
+    };
+    addMenu(QStringLiteral("View &Mode"), kStyleMenu);
+    addMenu(QStringLiteral("&Filter"), kFilterMenu);
+    addMenu(QStringLiteral("&Sort"), kSortMenu);
 
     menu->addSeparator();
     AddCommand(menu, "&Paste", ID_LIST_PASTE);
 }
 
 }  // namespace
+
+bool IsChecked(const ListMenuState& state, int id) {
+    if (const int style = StyleOfCommand(id); style >= 0) return style == state.viewStyle;
+    if (id >= ID_FILTER_FOLDERS && id <= ID_FILTER_HIDDEN)
+        return (state.filter & (1 << (id - ID_FILTER_FOLDERS))) != 0;
+    if (id >= ID_SORT_NAME && id <= ID_SORT_DATE) return state.sortColumn == id - ID_SORT_NAME;
+    if (id == ID_SORT_ASCENDING) return state.sortAscending;
+    if (id == ID_SORT_DESCENDING) return !state.sortAscending;
+    return false;
+}
 
 std::unique_ptr<QMenu> BuildListContextMenu(const ListMenuState& state, QWidget* parent) {
     auto menu = std::make_unique<QMenu>(parent);

@@ -16,6 +16,9 @@ struct ListMenuState {
     bool sortAscending = true;
 };
 
+// Whether the view, filter or sort command `id` shows a check in that state.
+[[nodiscard]] bool IsChecked(const ListMenuState& state, int id);
+
 // With selected rows: the row commands; without: select, the view mode,
 // filter and sort sub-menus with their checks, and paste.
 [[nodiscard]] std::unique_ptr<QMenu> BuildListContextMenu(const ListMenuState& state,

@@ -111,14 +111,14 @@ void CMainFrame::createMenus() {
     QMenu* file = menuBar()->addMenu("&File");
     file->addAction(actions_[ID_EXIT]);
     QMenu* edit = menuBar()->addMenu("&Edit");
-    for (int id : {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_DELETE})
+    for (int id : {ID_LIST_COPY, ID_LIST_CUT, ID_LIST_PASTE, ID_LIST_DELETE})
         edit->addAction(actions_[id]);
     edit->addSeparator();
-    edit->addAction(actions_[ID_EDIT_COPY_TO]);
-    edit->addAction(actions_[ID_EDIT_MOVE_TO]);
+    edit->addAction(actions_[ID_LIST_COPY_TO]);
+    edit->addAction(actions_[ID_LIST_MOVE_TO]);
     edit->addSeparator();
-    edit->addAction(actions_[ID_EDIT_SELECT_ALL]);
-    edit->addAction(actions_[ID_EDIT_SELECT_ALL_FILES]);
+    edit->addAction(actions_[ID_LIST_SELECT_ALL]);
+    edit->addAction(actions_[ID_LIST_SELECT_ALL_FILES]);
     QMenu* view = menuBar()->addMenu("&View");
     view->addAction(actions_[ID_BROWSER_TOOLBAR]);
     view->addAction(actions_[ID_BROWSER_STATUS_BAR]);

@@ -6,11 +6,13 @@
 #include <QList>
 #include <vector>
 
+#include "browser/FileListCommands.h"
+
 namespace pelora {
 
 enum BrowserCommand : int {
     ID_BROWSER_UP = 57347,
-    ID_BROWSER_SEARCH = 57348,
+    ID_BROWSER_SEARCH = ID_LIST_SEARCH,
     ID_BROWSER_FOLDER = 57349,
     ID_BROWSER_STYLE = 57346,
     ID_BROWSER_FILTER = 57352,
@@ -21,32 +23,10 @@ enum BrowserCommand : int {
     ID_ABOUT = 57664,
     ID_FILE_ASSOCIATIONS = 32854,
     ID_EXIT = 57665,
-    ID_EDIT_COPY = 57634,
-    ID_EDIT_CUT = 57635,
-    ID_EDIT_PASTE = 57637,
-    ID_EDIT_DELETE = 32790,
-    ID_EDIT_COPY_TO = 32788,
-    ID_EDIT_MOVE_TO = 32789,
-    ID_EDIT_SELECT_ALL = 57642,
-    ID_EDIT_SELECT_ALL_FILES = 32859,
     ID_BROWSER_STATUS_BAR = 59393,
     ID_BROWSER_TOOLBAR = 59392,
-    // View styles, filters and sort keys: carried out by the file list.
-    ID_STYLE_SMALL_ICON = 59408,
-    ID_STYLE_LARGE_ICON = 59409,
-    ID_STYLE_LIST = 59410,
-    ID_STYLE_DETAIL = 59411,
-    ID_STYLE_THUMBNAIL = 59412,
-    ID_FILTER_FOLDERS = 32860,
-    ID_FILTER_IMAGES = 32861,
-    ID_FILTER_OTHERS = 32862,
-    ID_FILTER_HIDDEN = 32863,
-    ID_SORT_NAME = 61210,
-    ID_SORT_SIZE = 61211,
-    ID_SORT_TYPE = 61212,
-    ID_SORT_DATE = 61213,
-    ID_SORT_ASCEND = 61214,
-    ID_SORT_DESCEND = 61215,
+    // Copy, cut, paste, the view styles, filters and sort keys are the file
+    // list's commands (browser/FileListCommands.h).
 };
 
 struct BrowserCommandText {
