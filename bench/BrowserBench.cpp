@@ -21,6 +21,7 @@
 #include <string>
 
 #include "bench/BenchFiles.h"
+#include "bench/EventLoopWait.h"
 #include "browser/FileListCtrl.h"
 #include "browser/FileListModel.h"
 #include "browser/FileListSettings.h"
@@ -31,6 +32,8 @@
 #include "platform/Settings.h"
 
 namespace {
+
+using pelora::bench::WaitUntil;
 
 using namespace pelora;
 namespace fs = std::filesystem;
@@ -70,13 +73,6 @@ double MemoryMb(const char* key) {
     while (std::getline(status, line))
         if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + std::strlen(key)) / 1024.0;
     return 0;
-}
-
-void WaitUntil(const std::function<bool()>& done) {
-    QTimer guard;
-    guard.start(2);
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // Counts the viewport's paints that had rows to draw.

@@ -17,11 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/EventLoopWait.h"
 #include "browser/FileListCommands.h"
 #include "browser/FileListCtrl.h"
 #include "browser/FileLister.h"
 
 namespace {
+
+using pelora::bench::Median;
+using pelora::bench::WaitUntil;
 
 using namespace pelora;
 namespace fs = std::filesystem;
@@ -41,18 +45,6 @@ std::string MakeFolder(int files) {
     }
     std::ofstream(root / "done") << "";
     return root.string();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void WaitUntil(const std::function<bool()>& done) {
-    QTimer guard;
-    guard.start(5);
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace

@@ -15,12 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/EventLoopWait.h"
 #include "browser/FolderTreeCtrl.h"
 #include "browser/FolderTreeModel.h"
 #include "browser/LeftBaseWnd.h"
 #include "platform/ShellNamespace.h"
 
 namespace {
+
+using pelora::bench::Median;
+using pelora::bench::WaitUntil;
 
 using namespace pelora;
 namespace fs = std::filesystem;
@@ -39,19 +43,6 @@ std::string MakeFolder(int folders) {
     }
     std::ofstream(root / "done") << "";
     return root.string();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Runs the event loop until `done`, sleeping in it.
-void WaitUntil(const std::function<bool()>& done) {
-    QTimer guard;
-    guard.start(5);
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace
