@@ -15,7 +15,8 @@ namespace pelora::bench {
 inline void WaitUntil(const std::function<bool()>& done) {
     QTimer guard;
     guard.start(2);
-    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 inline double Median(std::vector<double> values) {

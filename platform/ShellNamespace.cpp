@@ -356,40 +356,59 @@ QString DisplayNameOf(const std::string& id) {
     return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
 }
 
-QString TypeNameOf(const std::string& name, bool isFolder) {
-    static const QString folderType = [] {
-        QString comment = QMimeDatabase().mimeTypeForName("inode/directory").comment();
-        return comment.isEmpty() ? QStringLiteral("folder") : comment;
-    }();
-    if (isFolder) return folderType;
-    // The type follows from the name's suffixes, so a folder of 100,000
-    // photos asks the MIME database once, not once per file. A name without
-    // a dot may match a whole-name pattern ("Makefile") and is not cached.
+namespace {
+
+// What a file name's suffixes say of a file: its MIME type and the type name
+// shown for it.
+struct SuffixType {
+    QMimeType mime;
+    QString typeName;
+};
+
+SuffixType LookUpType(const std::string& name) {
+    const QMimeDatabase database;  // thread-safe; the data behind it is shared
+    const QString fileName = QFile::decodeName(QByteArray::fromStdString(name));
+    SuffixType result{database.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension),
+                      QStringLiteral("File")};
+    const qsizetype dot = fileName.lastIndexOf('.');
+    if (!result.mime.isDefault() && !result.mime.comment().isEmpty())
+        result.typeName = result.mime.comment();
+    else if (dot > 0 && dot + 1 < fileName.size())
+        result.typeName = fileName.mid(dot + 1).toUpper() + QStringLiteral(" File");
+    return result;
+}
+
+// The type follows from the name's suffixes, so a folder of 100,000 photos
+// asks the MIME database once, not once per file. A name without a dot may
+// match a whole-name pattern ("Makefile") and is not cached.
+SuffixType TypeOfName(const std::string& name) {
     const size_t firstDot = name.find('.', 1);
     const std::string suffixes =
         firstDot == std::string::npos ? std::string() : name.substr(firstDot);
     static std::mutex cacheLock;
-    static std::unordered_map<std::string, QString>& cache =
-        *new std::unordered_map<std::string, QString>;
+    static std::unordered_map<std::string, SuffixType>& cache =
+        *new std::unordered_map<std::string, SuffixType>;
     if (!suffixes.empty()) {
         std::lock_guard<std::mutex> hold(cacheLock);
         auto found = cache.find(suffixes);
         if (found != cache.end()) return found->second;
     }
-    const QMimeDatabase database;  // thread-safe; the data behind it is shared
-    const QString fileName = QFile::decodeName(QByteArray::fromStdString(name));
-    const QMimeType type = database.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
-    QString typeName = QStringLiteral("File");
-    const qsizetype dot = fileName.lastIndexOf('.');
-    if (!type.isDefault() && !type.comment().isEmpty())
-        typeName = type.comment();
-    else if (dot > 0 && dot + 1 < fileName.size())
-        typeName = fileName.mid(dot + 1).toUpper() + QStringLiteral(" File");
+    SuffixType type = LookUpType(name);
     if (!suffixes.empty() && suffixes.size() <= 32) {
         std::lock_guard<std::mutex> hold(cacheLock);
-        if (cache.size() < 4096) cache.emplace(suffixes, typeName);
+        if (cache.size() < 4096) cache.emplace(suffixes, type);
     }
-    return typeName;
+    return type;
+}
+
+}  // namespace
+
+QString TypeNameOf(const std::string& name, bool isFolder) {
+    static const QString folderType = [] {
+        QString comment = QMimeDatabase().mimeTypeForName("inode/directory").comment();
+        return comment.isEmpty() ? QStringLiteral("folder") : comment;
+    }();
+    return isFolder ? folderType : TypeOfName(name).typeName;
 }
 
 std::vector<StandardFolder> StandardFolders() {
@@ -513,8 +532,7 @@ QIcon IconOf(ItemIcon icon) {
 QIcon IconOfItem(const ShellItem& item) {
     if (item.icon != ItemIcon::File) return IconOf(item.icon);
     static QHash<QString, QIcon>& byType = *new QHash<QString, QIcon>;
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(
-        QFile::decodeName(QByteArray::fromStdString(item.name)), QMimeDatabase::MatchExtension);
+    const QMimeType type = TypeOfName(item.name).mime;
     auto found = byType.find(type.name());
     if (found != byType.end()) return *found;
     QIcon icon = QIcon::fromTheme(type.iconName(),
