@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRect>
 #include <QStandardPaths>
 #include <filesystem>
 
@@ -15,6 +16,14 @@
 #include "viewer/ViewFrame.h"
 
 namespace pelora {
+namespace {
+
+// A frame's stored rectangle, at least 100 pixels each way.
+QRect FrameRect(int left, int top, int right, int bottom) {
+    return QRect(left, top, std::max(right - left, 100), std::max(bottom - top, 100));
+}
+
+}  // namespace
 
 CPeloraApp::CPeloraApp(std::unique_ptr<Settings> settings, QObject* parent)
     : QObject(parent), settings_(std::move(settings)) {
@@ -87,9 +96,8 @@ bool CPeloraApp::event(QEvent* event) {
 CViewFrame& CPeloraApp::ensureViewFrame() {
     if (!viewFrame_) {
         viewFrame_ = std::make_unique<CViewFrame>(*settings_);
-        ViewFrameSettings stored = ViewFrameSettings::read(*settings_);
-        viewFrame_->setGeometry(stored.left, stored.top, std::max(stored.right - stored.left, 100),
-                                std::max(stored.bottom - stored.top, 100));
+        const ViewFrameSettings stored = ViewFrameSettings::read(*settings_);
+        viewFrame_->setGeometry(FrameRect(stored.left, stored.top, stored.right, stored.bottom));
         connect(viewFrame_.get(), &CViewFrame::browserRequested, this,
                 [this](const std::string& file) {
                     auto* show = new ShowBrowserEvent;
@@ -104,9 +112,8 @@ CViewFrame& CPeloraApp::ensureViewFrame() {
 CMainFrame& CPeloraApp::ensureMainFrame() {
     if (!mainFrame_) {
         mainFrame_ = std::make_unique<CMainFrame>(*settings_, thumbs_);
-        MainFrameSettings stored = MainFrameSettings::read(*settings_);
-        mainFrame_->setGeometry(stored.left, stored.top, std::max(stored.right - stored.left, 100),
-                                std::max(stored.bottom - stored.top, 100));
+        const MainFrameSettings stored = MainFrameSettings::read(*settings_);
+        mainFrame_->setGeometry(FrameRect(stored.left, stored.top, stored.right, stored.bottom));
         connect(mainFrame_.get(), &CMainFrame::openImages, this,
                 [this](const std::vector<ImageListRow>& rows, int openedRow) {
                     auto* show = new ShowViewerEvent;
