@@ -11,6 +11,7 @@ enum FileListCommand : int {
     ID_LIST_CUT = 57635,
     ID_LIST_PASTE = 57637,
     ID_LIST_SELECT_ALL = 57642,
+    ID_LIST_UNDO = 57643,
     ID_LIST_SELECT_ALL_FILES = 32859,
     ID_LIST_COPY_TO = 32788,
     ID_LIST_MOVE_TO = 32789,
@@ -78,7 +79,7 @@ inline constexpr ListMenuEntry kSortMenu[] = {
 [[nodiscard]] constexpr bool IsFileCommand(int id) {
     return id == ID_LIST_COPY || id == ID_LIST_CUT || id == ID_LIST_PASTE ||
            id == ID_LIST_COPY_TO || id == ID_LIST_MOVE_TO || id == ID_LIST_DELETE ||
-           id == ID_LIST_RENAME;
+           id == ID_LIST_RENAME || id == ID_LIST_UNDO;
 }
 
 }  // namespace pelora

@@ -1,8 +1,13 @@
 #include "browser/FileListCtrl.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QDesktopServices>
+#include <QDrag>
+#include <QDragMoveEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
@@ -15,8 +20,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "browser/FileClipboard.h"
 #include "browser/FileListCommands.h"
 #include "browser/FileListMenu.h"
+#include "browser/FileTransfer.h"
+#include "browser/ThumbView.h"
 
 namespace pelora {
 namespace {
@@ -53,6 +61,17 @@ QListView* MakeIconView(QWidget* parent) {
     view->setWrapping(true);
     view->setBatchSize(500);
     return view;
+}
+
+// Files written in the last minute may still be growing: the watcher
+// follows them until they settle.
+std::vector<std::string> RecentFiles(const FileListModel& model) {
+    const int64_t since = QDateTime::currentMSecsSinceEpoch() - 60 * 1000;
+    std::vector<std::string> recent;
+    for (int row = 0; row < model.count(); ++row)
+        if (model.row(row).kind != kKindFolder && model.row(row).item.modified >= since)
+            recent.push_back(model.row(row).item.id);
+    return recent;
 }
 
 QString StatusOf(const FileListModel& model) {
@@ -110,6 +129,7 @@ FileListCtrl::FileListCtrl(QWidget* parent)
                 if (current.isValid()) emit previewRequested(model_.row(current.row()).item.id);
             });
     connect(&lister_, &FileLister::listed, this, &FileListCtrl::onListed);
+    connect(&watcher_, &FolderWatcher::changed, this, &FileListCtrl::refresh);
     setViewStyle(kStyleThumbnail);
 }
 
@@ -131,6 +151,16 @@ void FileListCtrl::adopt(QAbstractItemView* view) {
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
     connect(view, &QAbstractItemView::doubleClicked, this, [this] { openSelected(); });
+    // Rows are dragged out to other programs; files dropped on the list are
+    // handled by its event filter.
+    if (auto* thumbs = qobject_cast<ThumbView*>(view)) {
+        connect(thumbs, &ThumbView::dragRequested, this, [this, thumbs] { startDrag(thumbs); });
+    } else {
+        view->setDragEnabled(true);
+        view->setDefaultDropAction(Qt::MoveAction);
+    }
+    view->setAcceptDrops(true);
+    view->viewport()->setAcceptDrops(true);
     stack_->addWidget(view);
 }
 
@@ -238,27 +268,37 @@ void FileListCtrl::showFolder(const std::string& id) {
 }
 
 void FileListCtrl::refresh() {
-    if (!folder_.empty()) startListing();
+    if (!folder_.empty()) startListing(true);
 }
 
-void FileListCtrl::startListing() {
+void FileListCtrl::startListing(bool refresh) {
     FileListRequest request;
     request.serial = nextSerial_++;
     request.folderId = folder_;
     request.filter = filter();
     request.sortColumn = model_.sortColumn();
     request.sortAscending = model_.sortAscending();
+    // A refresh asked while a new folder is being listed is that listing.
+    request.refresh = refresh && !(listing() && !pendingRefresh_);
+    pendingRefresh_ = request.refresh;
     listingSerial_ = request.serial;
-    setCursor(Qt::BusyCursor);
+    if (!request.refresh) setCursor(Qt::BusyCursor);
     lister_.request(std::move(request));
 }
 
 void FileListCtrl::onListed(const FileListRequest& request, FileListResult& result) {
     if (request.serial != listingSerial_) return;  // a newer listing was asked for
     listingSerial_ = 0;
+    pendingRefresh_ = false;
     unsetCursor();
     if (result.status == shell::ListStatus::Stopped) return;
     const bool listed = result.status == shell::ListStatus::Listed;
+    if (listed && request.refresh && request.folderId == folder_ &&
+        request.sortColumn == model_.sortColumn() &&
+        request.sortAscending == model_.sortAscending()) {
+        mergeListing(request, result);
+        return;
+    }
     if (!listed) result.rows.clear();
     const int column = model_.sortColumn();
     const bool ascending = model_.sortAscending();
@@ -281,7 +321,146 @@ void FileListCtrl::onListed(const FileListRequest& request, FileListResult& resu
             pendingSelect_ = path;  // its folder has not come yet
     }
     emit statusText(listed ? StatusOf(model_) : shell::StatusText(result.status));
+    watcher_.watch(listed ? folder_ : std::string(), RecentFiles(model_));
     emit rowsFilled(folder_);
+}
+
+void FileListCtrl::mergeListing(const FileListRequest& request, FileListResult& result) {
+    if (!model_.mergeRows(result.rows)) {
+        // Too much changed to merge: refilled, with the selection kept by item.
+        std::vector<std::string> selected = selectedPaths();
+        const QModelIndex current = selection_.currentIndex();
+        const std::string currentId = current.isValid() ? model_.row(current.row()).item.id : "";
+        model_.setSortedRows(std::move(result.rows), request.sortColumn, request.sortAscending);
+        QItemSelection kept;
+        for (const std::string& id : selected)
+            if (const int row = model_.rowOf(id); row >= 0)
+                kept.select(model_.index(row, 0), model_.index(row, model_.columnCount() - 1));
+        if (const int row = model_.rowOf(currentId); row >= 0) {
+            selection_.setCurrentIndex(model_.index(row, 0), QItemSelectionModel::NoUpdate);
+            currentView()->scrollTo(model_.index(row, 0));
+        }
+        selection_.select(kept, QItemSelectionModel::ClearAndSelect);
+    }
+    if (!pendingSelect_.empty() && model_.rowOf(pendingSelect_) >= 0)
+        selectFile(std::exchange(pendingSelect_, {}));
+    emit statusText(StatusOf(model_));
+    watcher_.watch(folder_, RecentFiles(model_));
+    emit rowsFilled(folder_);
+}
+
+void FileListCtrl::addFiles(const std::vector<std::string>& paths) {
+    std::vector<FileItem> items;
+    for (const std::string& path : paths) {
+        if (shell::ParentPath(path) != folder_) continue;
+        if (auto item = shell::DescribeItem(path)) {
+            FileItem row = MakeFileItem(std::move(*item));
+            if (PassesFilter(row, filter())) items.push_back(std::move(row));
+        }
+    }
+    if (items.empty()) return;
+    const std::vector<int> rows = model_.addRows(std::move(items));
+    const int last = model_.columnCount() - 1;
+    QItemSelection added;
+    for (int row : rows)
+        added.select(model_.index(row, 0), model_.index(row, last));
+    const QModelIndex first = model_.index(rows.front(), 0);
+    const bool unchanged = selection_.currentIndex() == first;
+    selection_.setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    selection_.select(added, QItemSelectionModel::ClearAndSelect);
+    currentView()->scrollTo(first);
+    if (unchanged) emit previewRequested(model_.row(first.row()).item.id);
+    emit statusText(StatusOf(model_));
+}
+
+std::vector<std::string> FileListCtrl::selectedPaths() const {
+    std::vector<std::string> paths;
+    for (int row : selectedRows())
+        if (!shell::IsVirtual(model_.row(row).item.id)) paths.push_back(model_.row(row).item.id);
+    return paths;
+}
+
+void FileListCtrl::startDrag(QAbstractItemView* view) {
+    const std::vector<std::string> paths = selectedPaths();
+    if (paths.empty()) return;
+    auto* drag = new QDrag(view);
+    drag->setMimeData(MakeFileMimeData(paths, false).release());
+    drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
+}
+
+std::string FileListCtrl::dropFolder(QAbstractItemView* view, const QPoint& at,
+                                     const QObject* source, int& row) const {
+    const QModelIndex index = view->indexAt(at);
+    row = index.isValid() ? index.row() : -1;
+    // A drag out of this list itself.
+    const bool fromHere = source != nullptr && source->parent() == this;
+    std::string folder;
+    if (row < 0) {
+        if (!fromHere) folder = folder_;
+    } else if (model_.row(row).kind == kKindFolder) {
+        const bool dragged = fromHere && beforeDrag_.contains(model_.index(row, 0));
+        if (!dragged) folder = model_.row(row).item.id;
+    }
+    return AcceptsFiles(folder) ? folder : std::string();
+}
+
+void FileListCtrl::endDropHighlight() {
+    if (!dropHighlight_) return;
+    dropHighlight_ = false;
+    selection_.select(beforeDrag_, QItemSelectionModel::ClearAndSelect);
+    beforeDrag_.clear();
+}
+
+bool FileListCtrl::dragEvent(QAbstractItemView* view, QEvent* event) {
+    if (event->type() == QEvent::DragLeave) {
+        endDropHighlight();
+        return true;
+    }
+    auto* drag = static_cast<QDropEvent*>(event);
+    if (!HoldsFiles(drag->mimeData())) {
+        drag->ignore();
+        return true;
+    }
+    if (event->type() == QEvent::DragEnter) {
+        // The row under the pointer is shown by selecting it; the selection
+        // as it was comes back when the drag leaves or drops.
+        endDropHighlight();
+        beforeDrag_ = selection_.selection();
+        dropHighlight_ = true;
+    }
+    int row = -1;
+    const QPoint at = drag->position().toPoint();
+    const std::string folder = dropFolder(view, at, drag->source(), row);
+    const Qt::DropAction action =
+        folder.empty() ? Qt::IgnoreAction
+                       : ChooseDropAction(drag->modifiers(), drag->possibleActions());
+    if (event->type() == QEvent::Drop) {
+        endDropHighlight();
+        if (action == Qt::IgnoreAction) {
+            drag->ignore();
+            return true;
+        }
+        drag->setDropAction(action);
+        drag->accept();
+        if (auto files = ReadFileMimeData(drag->mimeData()))
+            emit filesDropped(files->paths, folder, action == Qt::CopyAction, row >= 0);
+        return true;
+    }
+    const int last = model_.columnCount() - 1;
+    if (row >= 0 && !folder.empty())
+        selection_.select(QItemSelection(model_.index(row, 0), model_.index(row, last)),
+                          QItemSelectionModel::ClearAndSelect);
+    else
+        selection_.clearSelection();
+    // An empty rectangle: every move is asked again, the answer depends on the row.
+    auto* move = static_cast<QDragMoveEvent*>(event);
+    if (action == Qt::IgnoreAction) {
+        move->ignore(QRect());
+    } else {
+        move->setDropAction(action);
+        move->accept(QRect());
+    }
+    return true;
 }
 
 void FileListCtrl::makeCurrent(int row) {
@@ -395,6 +574,7 @@ std::unique_ptr<QMenu> FileListCtrl::contextMenu() {
     const std::vector<int> rows = selectedRows();
     state.selectedRows = int(rows.size());
     state.singleRowIsFolder = rows.size() == 1 && model_.row(rows[0]).kind == kKindFolder;
+    state.canPaste = HoldsFiles(QGuiApplication::clipboard()->mimeData());
     return BuildListContextMenu(state, this);
 }
 
@@ -407,6 +587,15 @@ bool FileListCtrl::eventFilter(QObject* watched, QEvent* event) {
     auto* view = qobject_cast<QAbstractItemView*>(watched);
     if (!view && watched->parent()) view = qobject_cast<QAbstractItemView*>(watched->parent());
     if (!view || view != currentView()) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            return dragEvent(view, event);
+        default:
+            break;
+    }
 
     if (event->type() == QEvent::KeyPress && watched == view) {
         const int key = static_cast<QKeyEvent*>(event)->key();

@@ -19,6 +19,7 @@
 #include "browser/FileListSettings.h"
 #include "browser/FileLister.h"
 #include "browser/FolderImageList.h"
+#include "browser/FolderWatcher.h"
 
 class QAbstractItemView;
 class QListView;
@@ -43,9 +44,19 @@ class FileListCtrl : public QWidget {
     void applySettings(const FileListSettings& settings);
     [[nodiscard]] FileListSettings currentSettings() const;
 
-    // Lists a folder (in place of any listing under way) / the shown one again.
+    // Lists a folder (in place of any listing under way). Refresh reads the
+    // shown one again and keeps the selection, the scrolling and the
+    // thumbnails of unchanged files.
     void showFolder(const std::string& id);
     void refresh();
+    // Files just put into the shown folder: each one that passes the filter
+    // is added (a changed one updated in place), the new ones at the end;
+    // they alone are selected, shown and the first one previewed.
+    void addFiles(const std::vector<std::string>& paths);
+    // The folder watcher; off while the list's own operations run.
+    [[nodiscard]] FolderWatcher& watcher() { return watcher_; }
+    // The paths of the selected rows, in row order, virtual items left out.
+    [[nodiscard]] std::vector<std::string> selectedPaths() const;
     [[nodiscard]] std::string currentFolder() const { return folder_; }
     // A listing is under way.
     [[nodiscard]] bool listing() const { return listingSerial_ != 0; }
@@ -88,6 +99,9 @@ class FileListCtrl : public QWidget {
     void statusText(const QString& text);
     void fileCommand(int id);
     void searchRequested(const std::string& folderId);
+    // Files dropped on a folder row (`onRow`) or on the list's empty space.
+    void filesDropped(const std::vector<std::string>& paths, const std::string& folder, bool copy,
+                      bool onRow);
     // After every fill, for the thumbnail worker.
     void rowsFilled(const std::string& folderId);
     void viewStyleChanged(int style);
@@ -98,7 +112,15 @@ class FileListCtrl : public QWidget {
   private:
     void adopt(QAbstractItemView* view);
     void configureIconView(int style);
-    void startListing();
+    void startListing(bool refresh = false);
+    void mergeListing(const FileListRequest& request, FileListResult& result);
+    void startDrag(QAbstractItemView* view);
+    bool dragEvent(QAbstractItemView* view, QEvent* event);
+    // Where a drop at `at` would go; empty when nowhere. `row` gets the row
+    // under the pointer or -1.
+    [[nodiscard]] std::string dropFolder(QAbstractItemView* view, const QPoint& at,
+                                         const QObject* source, int& row) const;
+    void endDropHighlight();
     void onListed(const FileListRequest& request, FileListResult& result);
     void openRow(int row);
     void makeCurrent(int row);
@@ -114,10 +136,14 @@ class FileListCtrl : public QWidget {
     QTreeView* detail_;              // detail
     QAbstractItemView* thumbnails_;  // thumbnails: a plain icon view until one is plugged in
     FileLister lister_;
+    FolderWatcher watcher_;
+    QItemSelection beforeDrag_;  // the selection a drag's highlight hides
+    bool dropHighlight_ = false;
     std::string folder_;
     std::string pendingSelect_;  // selectFile's path, awaiting its folder's rows
     uint64_t nextSerial_ = 1;
-    uint64_t listingSerial_ = 0;  // the listing awaited; 0 when none
+    uint64_t listingSerial_ = 0;   // the listing awaited; 0 when none
+    bool pendingRefresh_ = false;  // the listing awaited is a refresh
     int style_ = -1;
     std::array<int, kListColumns> rememberedWidths_{};
 };

@@ -29,7 +29,7 @@ void AddRowCommands(QMenu* menu, const ListMenuState& state) {
     }
     AddCommand(menu, "&Copy", ID_LIST_COPY);
     AddCommand(menu, "Cu&t", ID_LIST_CUT);
-    AddCommand(menu, "&Paste", ID_LIST_PASTE);
+    AddCommand(menu, "&Paste", ID_LIST_PASTE)->setEnabled(state.canPaste);
     menu->addSeparator();
     AddCommand(menu, "C&opy To...", ID_LIST_COPY_TO);
     AddCommand(menu, "&Move To...", ID_LIST_MOVE_TO);
@@ -62,7 +62,7 @@ void AddListCommands(QMenu* menu, const ListMenuState& state) {
     addMenu(QStringLiteral("&Sort"), kSortMenu);
 
     menu->addSeparator();
-    AddCommand(menu, "&Paste", ID_LIST_PASTE);
+    AddCommand(menu, "&Paste", ID_LIST_PASTE)->setEnabled(state.canPaste);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ struct ListMenuState {
     int filter = -1;
     int sortColumn = 0;
     bool sortAscending = true;
+    bool canPaste = true;  // the clipboard holds files
 };
 
 // Whether the view, filter or sort command `id` shows a check in that state.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "browser/FileClipboard.h"
 #include "platform/FilePath.h"
 
 namespace pelora {
@@ -36,6 +37,107 @@ void FileListModel::appendRows(std::vector<FileItem> rows) {
     }
     indexRows(rows_.size() - rows.size());
     endInsertRows();
+}
+
+namespace {
+
+bool SameFile(const FileItem& a, const FileItem& b) {
+    return a.timeKey == b.timeKey && a.item.size == b.item.size &&
+           a.item.modified == b.item.modified && a.kind == b.kind &&
+           a.item.isHidden == b.item.isHidden;
+}
+
+}  // namespace
+
+bool FileListModel::mergeRows(std::vector<FileItem>& fresh, size_t maxChanges) {
+    std::unordered_map<std::string, size_t> freshById;
+    freshById.reserve(fresh.size());
+    for (size_t i = 0; i < fresh.size(); ++i)
+        freshById.emplace(fresh[i].item.id, i);
+    std::vector<int> gone;
+    for (int index = 0; index < count(); ++index)
+        if (freshById.count(rows_[size_t(index)].item.id) == 0) gone.push_back(index);
+    const size_t kept = size_t(count()) - gone.size();
+    if (gone.size() + (fresh.size() - kept) > maxChanges) return false;
+    removeRowsAt(std::move(gone));
+
+    std::vector<bool> known(fresh.size(), false);
+    for (int index = 0; index < count(); ++index) {
+        const size_t at = freshById.at(rows_[size_t(index)].item.id);
+        known[at] = true;
+        if (!SameFile(rows_[size_t(index)], fresh[at])) update(index, std::move(fresh[at]));
+    }
+    for (size_t i = 0; i < fresh.size(); ++i)
+        if (!known[i]) insertSorted(std::move(fresh[i]));
+    structureChanged();
+    return true;
+}
+
+std::vector<int> FileListModel::addRows(std::vector<FileItem> rows) {
+    std::vector<int> taken;
+    std::vector<FileItem> added;
+    for (FileItem& row : rows) {
+        if (const int index = rowOf(row.item.id); index >= 0) {
+            if (!SameFile(rows_[size_t(index)], row)) update(index, std::move(row));
+            taken.push_back(index);
+        } else if (std::none_of(added.begin(), added.end(), [&](const FileItem& other) {
+                       return other.item.id == row.item.id;
+                   })) {
+            added.push_back(std::move(row));
+        }
+    }
+    const int first = count();
+    for (int i = 0; i < int(added.size()); ++i)
+        taken.push_back(first + i);
+    appendRows(std::move(added));
+    structureChanged();
+    return taken;
+}
+
+void FileListModel::removeRowsAt(std::vector<int> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.empty()) return;
+    // From the end, a run of neighbouring rows at a time.
+    for (size_t end = rows.size(); end > 0;) {
+        size_t begin = end - 1;
+        while (begin > 0 && rows[begin - 1] == rows[begin] - 1)
+            --begin;
+        const int first = rows[begin], last = rows[end - 1];
+        if (first >= 0 && last < count()) {
+            beginRemoveRows({}, first, last);
+            rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+            endRemoveRows();
+        }
+        end = begin;
+    }
+    structureChanged();
+}
+
+void FileListModel::update(int index, FileItem fresh) {
+    // The file changed: its thumbnail is made again.
+    rows_[size_t(index)] = std::move(fresh);
+    emit dataChanged(this->index(index, 0), this->index(index, columns_ - 1));
+}
+
+void FileListModel::insertSorted(FileItem row) {
+    const auto key = shell::SortColumn(sortColumn_);
+    const bool ascending = sortAscending_;
+    auto at = std::upper_bound(rows_.begin(), rows_.end(), row,
+                               [&](const FileItem& a, const FileItem& b) {
+                                   const int order = shell::CompareItems(key, a.item, b.item);
+                                   return ascending ? order < 0 : order > 0;
+                               });
+    const int index = int(at - rows_.begin());
+    beginInsertRows({}, index, index);
+    rows_.insert(at, std::move(row));
+    endInsertRows();
+}
+
+void FileListModel::structureChanged() {
+    indexRows(0);
+    forgetThumbnails();
+    countImages();
 }
 
 void FileListModel::countImages() {
@@ -206,6 +308,34 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         default:
             return {};
     }
+}
+
+Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid() && !shell::IsVirtual(rows_[size_t(index.row())].item.id))
+        flags |= Qt::ItemIsDragEnabled;
+    return flags;
+}
+
+QStringList FileListModel::mimeTypes() const {
+    return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData* FileListModel::mimeData(const QModelIndexList& indexes) const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : indexes)
+        if (index.isValid() && index.row() < count()) rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<std::string> paths;
+    for (int row : rows)
+        if (!shell::IsVirtual(rows_[size_t(row)].item.id))
+            paths.push_back(rows_[size_t(row)].item.id);
+    return paths.empty() ? nullptr : MakeFileMimeData(paths, false).release();
+}
+
+Qt::DropActions FileListModel::supportedDragActions() const {
+    return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 }
 
 QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -37,6 +37,18 @@ class FileListModel : public QAbstractTableModel {
     // The same for rows already in the order of that sort key.
     void setSortedRows(std::vector<FileItem> rows, int sortColumn, bool ascending);
     void appendRows(std::vector<FileItem> rows);
+    // Brings the rows in line with a new listing of the same folder, given in
+    // the model's sort order: rows gone are removed, new ones inserted in
+    // order, changed ones updated (their thumbnails made again). Unchanged
+    // rows keep their thumbnails and their places in the views' selection and
+    // scrolling. Past `maxChanges` rows to add or remove nothing is done and
+    // false comes back: a refill is quicker then.
+    bool mergeRows(std::vector<FileItem>& fresh, size_t maxChanges = 1000);
+    // Added files: a row for the same item is updated in place when its file
+    // changed, others go to the end unsorted. Returns the rows taken, updated
+    // or added (unchanged ones included).
+    std::vector<int> addRows(std::vector<FileItem> rows);
+    void removeRowsAt(std::vector<int> rows);
     void clear() { setRows({}); }
 
     [[nodiscard]] const FileItem& row(int index) const { return rows_[size_t(index)]; }
@@ -69,6 +81,11 @@ class FileListModel : public QAbstractTableModel {
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     void sort(int column, Qt::SortOrder order) override;
+    // Rows drag out as the desktop's file lists.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
 
   private:
     [[nodiscard]] QString text(const FileItem& row, int column) const;
@@ -76,6 +93,9 @@ class FileListModel : public QAbstractTableModel {
     void indexRows(size_t from);
     void forgetThumbnails();
     void keepWithinBudget();
+    void update(int index, FileItem fresh);
+    void insertSorted(FileItem row);
+    void structureChanged();
 
     std::vector<FileItem> rows_;
     int columns_;

@@ -22,6 +22,7 @@ struct FileListRequest {
     int filter = -1;  // a snapshot of the filter when asked
     int sortColumn = 0;
     bool sortAscending = true;
+    bool refresh = false;  // the shown folder again: the rows are merged, not replaced
     std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
 };
 
