@@ -4,10 +4,12 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "browser/FileCommands.h"
 #include "browser/FileListCtrl.h"
 #include "browser/FileListSettings.h"
 #include "browser/ThumbView.h"
 #include "browser/ThumbWorker.h"
+#include "platform/ShellNamespace.h"
 
 namespace pelora {
 namespace {
@@ -23,7 +25,24 @@ CRightBaseWnd::CRightBaseWnd(ThumbStore& thumbnails, Settings& settings, QWidget
       strip_(new QWidget(this)),
       list_(new FileListCtrl(this)),
       thumbView_(new ThumbView),
-      thumbWorker_(new ThumbWorker(thumbnails, list_->model(), 0, this)) {
+      thumbWorker_(new ThumbWorker(thumbnails, list_->model(), 0, this)),
+      operations_(new FileOperation(this)),
+      listCommands_(nullptr) {
+    FileCommandHost host;
+    host.selectedPaths = [this] { return list_->selectedPaths(); };
+    host.folder = [this] {
+        const std::string folder = list_->currentFolder();
+        return shell::IsVirtual(folder) ? std::string() : folder;
+    };
+    host.addFiles = [this](const std::vector<std::string>& paths) { list_->addFiles(paths); };
+    host.movedAway = [this] { list_->refresh(); };
+    host.refresh = [this] { list_->refresh(); };
+    host.setWatchEnabled = [this](bool enabled) { list_->watcher().setEnabled(enabled); };
+    host.focus = [this] {
+        if (QWidget* view = list_->currentView()) view->setFocus();
+    };
+    listCommands_ = new FileCommands(*operations_, std::move(host), this);
+
     strip_->setFixedHeight(kStripHeight);
     strip_->setAutoFillBackground(true);
     QPalette stripPalette = strip_->palette();  // the strip keeps the window's colour
@@ -43,7 +62,14 @@ CRightBaseWnd::CRightBaseWnd(ThumbStore& thumbnails, Settings& settings, QWidget
     connect(list_, &FileListCtrl::openImages, this, &CRightBaseWnd::openImages);
     connect(list_, &FileListCtrl::statusText, this, &CRightBaseWnd::statusText);
     connect(list_, &FileListCtrl::previewRequested, this, &CRightBaseWnd::previewRequested);
+    connect(list_, &FileListCtrl::fileCommand, listCommands_, &FileCommands::run);
     connect(list_, &FileListCtrl::fileCommand, this, &CRightBaseWnd::fileCommand);
+    connect(list_, &FileListCtrl::filesDropped, listCommands_,
+            [this](const std::vector<std::string>& paths, const std::string& folder, bool copy,
+                   bool onRow) {
+                // On empty space or moved: the list reads its folder again.
+                listCommands_->transfer(paths, folder, copy, !onRow || !copy);
+            });
     connect(list_, &FileListCtrl::searchRequested, this, &CRightBaseWnd::searchRequested);
     connect(list_, &FileListCtrl::viewStyleChanged, this, &CRightBaseWnd::paintBackground);
 
@@ -79,6 +105,11 @@ void CRightBaseWnd::startThumbnails() {
     thumbWorker_->start();
     const auto [first, last] = thumbView_->visibleRows();
     if (first <= last) thumbWorker_->aimAt(first, last);
+}
+
+void CRightBaseWnd::transferFiles(const std::vector<std::string>& paths, const std::string& folder,
+                                  bool copy) {
+    listCommands_->transfer(paths, folder, copy, false);
 }
 
 void CRightBaseWnd::showFolder(const std::string& id) {

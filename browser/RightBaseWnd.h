@@ -11,7 +11,9 @@
 
 namespace pelora {
 
+class FileCommands;
 class FileListCtrl;
+class FileOperation;
 class Settings;
 class ThumbStore;
 class ThumbView;
@@ -29,6 +31,11 @@ class CRightBaseWnd : public QWidget {
     [[nodiscard]] FileListCtrl* list() const { return list_; }
     [[nodiscard]] ThumbView* thumbnailView() const { return thumbView_; }
     [[nodiscard]] ThumbWorker* thumbnailWorker() const { return thumbWorker_; }
+    // The file operations of the pane's lists, and the folder list's commands.
+    [[nodiscard]] FileOperation& operations() const { return *operations_; }
+    [[nodiscard]] FileCommands& listCommands() const { return *listCommands_; }
+    // Files dropped on a folder of the tree.
+    void transferFiles(const std::vector<std::string>& paths, const std::string& folder, bool copy);
 
     void showFolder(const std::string& id);
     void refresh();
@@ -58,6 +65,8 @@ class CRightBaseWnd : public QWidget {
     FileListCtrl* list_;
     ThumbView* thumbView_;
     ThumbWorker* thumbWorker_;
+    FileOperation* operations_;
+    FileCommands* listCommands_;
 };
 
 }  // namespace pelora

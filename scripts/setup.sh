@@ -19,7 +19,7 @@ packages=(
   # independent encoders and decoders the tests compare with
   imagemagick netpbm libtiff-tools libjpeg-turbo-progs
   # the viewer's test under a virtual X server
-  xvfb xauth x11-utils xdotool
+  xvfb xauth x11-utils xdotool xclip
 )
 
 missing=()

@@ -1,7 +1,9 @@
 #include "viewer/MainFrame.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,7 +13,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "browser/FileCommands.h"
 #include "browser/FolderAddressBox.h"
+#include "browser/FolderTreeCtrl.h"
 #include "browser/LeftBaseWnd.h"
 #include "browser/RightBaseWnd.h"
 #include "platform/FilePath.h"
@@ -111,6 +115,8 @@ void CMainFrame::createMenus() {
     QMenu* file = menuBar()->addMenu("&File");
     file->addAction(actions_[ID_EXIT]);
     QMenu* edit = menuBar()->addMenu("&Edit");
+    edit->addAction(actions_[ID_LIST_UNDO]);
+    edit->addSeparator();
     for (int id : {ID_LIST_COPY, ID_LIST_CUT, ID_LIST_PASTE, ID_LIST_DELETE})
         edit->addAction(actions_[id]);
     edit->addSeparator();
@@ -203,6 +209,18 @@ void CMainFrame::connectPanes() {
     connect(address_, &FolderAddressBox::navigateRequested, tree_, &CLeftBaseWnd::goToFolder);
     connect(list_, &CRightBaseWnd::openImages, this, &CMainFrame::openImages);
     connect(list_, &CRightBaseWnd::statusText, status_, &QLabel::setText);
+    connect(tree_->tree(), &FolderTreeCtrl::filesDropped, list_, &CRightBaseWnd::transferFiles);
+    // Paste while the clipboard holds files; Undo while there is one.
+    auto updateEdit = [this] {
+        actions_[ID_LIST_PASTE]->setEnabled(FileCommands::canPaste());
+        actions_[ID_LIST_UNDO]->setEnabled(list_->operations().canUndo());
+        actions_[ID_LIST_UNDO]->setText(list_->operations().canUndo()
+                                            ? list_->operations().undoText()
+                                            : QStringLiteral("&Undo"));
+    };
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, updateEdit);
+    connect(&list_->operations(), &FileOperation::undoChanged, this, updateEdit);
+    updateEdit();
 }
 
 void CMainFrame::goToFolder(const std::string& folder) {
