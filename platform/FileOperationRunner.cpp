@@ -259,9 +259,16 @@ void FileOperation::done(const Job& job, const FileOpReport& report) {
     delete progress_.data();
     running_.reset();
     shared_.reset();
-    if (!job.undo && !report.undo.empty()) {
-        lastUndo_ = report.undo;
-        emit undoChanged();
+    // Undo refers to the last operation that changed something; one
+    // without a record (a permanent delete) leaves nothing to undo.
+    const bool changed = !report.created.empty() || !report.removed.empty();
+    if (!job.undo && (changed || !report.undo.empty())) {
+        const bool had = lastUndo_.has_value();
+        if (report.undo.empty())
+            lastUndo_.reset();
+        else
+            lastUndo_ = report.undo;
+        if (had || lastUndo_) emit undoChanged();
     }
     const QPointer<FileOperation> alive(this);
     emit finished(job.request, report);

@@ -94,6 +94,13 @@ TEST(FileOperationRunner, AFastOperationFinishesWithoutAProgressDialog) {
     EXPECT_FALSE(f.runner.canUndo());
     EXPECT_FALSE(f.runner.startUndo());
     EXPECT_TRUE(f.notices.empty());
+
+    // A copy can be undone until a permanent delete follows it.
+    ASSERT_TRUE(f.run(f.copyAll()));
+    EXPECT_EQ(f.runner.undoText(), "Undo Copy");
+    ASSERT_TRUE(f.run({FileOpKind::Delete, {f.dir.file("dst/a.txt")}, {}}));
+    EXPECT_EQ(f.lastReport.removed, std::vector<std::string>{f.dir.file("dst/a.txt")});
+    EXPECT_FALSE(f.runner.canUndo());
 }
 
 TEST(FileOperationRunner, TheConflictIsAskedOnTheWindowThread) {

@@ -4,6 +4,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/FileOperation.h"
@@ -319,14 +320,20 @@ TEST(FileOperation, AFullOrReadOnlyFileSystemLosesNothing) {
     fs::create_directories(mount);
     if (::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=1m") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here; the file size limit test covers the failure";
-    ExpectFailedMoveLeavesNothing(dir.file("album"), mount, "No space left on device");
-    ::umount2(mount.c_str(), MNT_DETACH);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    };
+    {
+        Unmount full{mount};
+        ExpectFailedMoveLeavesNothing(dir.file("album"), mount, "No space left on device");
+    }
     ASSERT_EQ(::mount("tmpfs", mount.c_str(), "tmpfs", MS_RDONLY, "size=1m"), 0);
+    Unmount readOnly{mount};
     const FileOpReport report =
         RunOp(Request(FileOpKind::Copy, {dir.file("album/3.jpg")}, {mount + "/3.jpg"}));
     EXPECT_EQ(report.outcome, FileOpOutcome::Failed);
     EXPECT_EQ(report.reason, "Could not copy 3.jpg to " + mount + ": Read-only file system");
-    ::umount2(mount.c_str(), MNT_DETACH);
 }
 
 TEST(FileOperation, VanishedSourcesAndDeniedTargetsFailWithAReason) {
