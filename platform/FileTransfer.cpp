@@ -119,6 +119,8 @@ int CopyInto(const std::string& from, const std::string& to, bool replace, const
     for (const std::string& name : names)
         if (int error = CopyInto(from + "/" + name, to + "/" + name, false, step, failure))
             return error;
+    // The names published into it go to disk before its mode may forbid reading it.
+    if (int error = SyncFolder(to)) return error;
     (void)::chmod(to.c_str(), status.st_mode & 07777);
     const timespec times[2] = {status.st_atim, status.st_mtim};
     (void)::utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
