@@ -7,7 +7,7 @@
 
 #include "browser/FileClipboard.h"
 #include "browser/FileListCommands.h"
-#include "browser/FileTransfer.h"
+#include "browser/TransferPlan.h"
 #include "platform/FilePath.h"
 #include "platform/ShellNamespace.h"
 

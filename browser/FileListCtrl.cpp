@@ -23,8 +23,8 @@
 #include "browser/FileClipboard.h"
 #include "browser/FileListCommands.h"
 #include "browser/FileListMenu.h"
-#include "browser/FileTransfer.h"
 #include "browser/ThumbView.h"
+#include "browser/TransferPlan.h"
 
 namespace pelora {
 namespace {
@@ -360,6 +360,7 @@ void FileListCtrl::addFiles(const std::vector<std::string>& paths) {
     }
     if (items.empty()) return;
     const std::vector<int> rows = model_.addRows(std::move(items));
+    if (rows.empty()) return;
     const int last = model_.columnCount() - 1;
     QItemSelection added;
     for (int row : rows)

@@ -78,7 +78,8 @@ std::vector<int> FileListModel::addRows(std::vector<FileItem> rows) {
     std::vector<FileItem> added;
     for (FileItem& row : rows) {
         if (const int index = rowOf(row.item.id); index >= 0) {
-            if (!SameFile(rows_[size_t(index)], row)) update(index, std::move(row));
+            if (SameFile(rows_[size_t(index)], row)) continue;  // nothing new
+            update(index, std::move(row));
             taken.push_back(index);
         } else if (std::none_of(added.begin(), added.end(), [&](const FileItem& other) {
                        return other.item.id == row.item.id;

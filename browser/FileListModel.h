@@ -45,8 +45,8 @@ class FileListModel : public QAbstractTableModel {
     // false comes back: a refill is quicker then.
     bool mergeRows(std::vector<FileItem>& fresh, size_t maxChanges = 1000);
     // Added files: a row for the same item is updated in place when its file
-    // changed, others go to the end unsorted. Returns the rows taken, updated
-    // or added (unchanged ones included).
+    // changed, others go to the end unsorted; unchanged ones are left out.
+    // Returns the rows updated or added.
     std::vector<int> addRows(std::vector<FileItem> rows);
     void removeRowsAt(std::vector<int> rows);
     void clear() { setRows({}); }

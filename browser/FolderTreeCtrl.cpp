@@ -6,8 +6,8 @@
 #include <QScrollBar>
 
 #include "browser/FileClipboard.h"
-#include "browser/FileTransfer.h"
 #include "browser/FolderTreeModel.h"
+#include "browser/TransferPlan.h"
 
 namespace pelora {
 namespace {

@@ -1,175 +1,283 @@
 #include "platform/FileOperation.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <filesystem>
-#include <vector>
+#include <optional>
 
-#include "image/FileIO.h"
+#include "platform/FileTransfer.h"
+#include "platform/Trash.h"
 
 namespace pelora {
 namespace {
 
-namespace fs = std::filesystem;
+using namespace fileops;
 
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat first {
-    }, second{};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+const char* VerbOf(FileOpKind kind) {
+    switch (kind) {
+        case FileOpKind::Copy:
+            return "copy";
+        case FileOpKind::Move:
+            return "move";
+        case FileOpKind::Trash:
+            return "move";
+        case FileOpKind::Delete:
+            return "delete";
+        case FileOpKind::Rename:
+            return "rename";
+    }
+    return "";
 }
 
-bool MakeFolder(const std::string& path) {
-    std::error_code error;
-    fs::create_directories(path, error);
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
+// Runs one request; stops at the first failure or at a cancel.
+class Engine {
+  public:
+    Engine(const FileOpRequest& request, FileOpCallbacks& callbacks)
+        : request_(request), callbacks_(callbacks) {
+        report_.undo.kind = request.kind;
+    }
 
-// The Trash's Path= value: every byte outside the URL-safe set as %XX, so
-// that names in any encoding come back exactly.
-std::string PercentEncoded(const std::string& path) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                     c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
-        if (plain) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
+    FileOpReport run() {
+        const FileOpKind kind = request_.kind;
+        const size_t count = request_.sources.size();
+        const bool paired =
+            kind == FileOpKind::Copy || kind == FileOpKind::Move || kind == FileOpKind::Rename;
+        if ((paired && request_.targets.size() != count) || (!paired && !request_.targets.empty()))
+            return fail("Could not start the operation: the targets do not match the sources.");
+        if (kind == FileOpKind::Rename && count != 1)
+            return fail("Could not rename: give one file and its new name.");
+        const bool bytes = kind == FileOpKind::Copy || kind == FileOpKind::Move;
+        for (const std::string& source : request_.sources)
+            total_ += bytes ? SizeOfTree(source) : 1;
+        for (size_t i = 0; i < count && report_.outcome == FileOpOutcome::Done; ++i) {
+            const std::string& source = request_.sources[i];
+            if (cancelled()) break;
+            switch (kind) {
+                case FileOpKind::Copy:
+                case FileOpKind::Move:
+                    transferTop(source, request_.targets[i]);
+                    break;
+                case FileOpKind::Trash:
+                    trash(source);
+                    break;
+                case FileOpKind::Delete:
+                    remove(source);
+                    break;
+                case FileOpKind::Rename:
+                    rename(source, request_.targets[i]);
+                    break;
+            }
         }
+        if (cancelled() && report_.outcome == FileOpOutcome::Done)
+            report_.outcome = FileOpOutcome::Aborted;
+        return std::move(report_);
     }
-    return out;
-}
 
-std::string HomeTrash() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && data[0] == '/') return std::string(data) + "/Trash";
-    const char* home = std::getenv("HOME");
-    return home != nullptr ? std::string(home) + "/.local/share/Trash" : std::string();
-}
+  private:
+    enum class Step { Done, Skipped, Stop };
 
-// The top folder of the file system that holds `path` (its mount point).
-std::string TopFolderOf(const std::string& path) {
-    fs::path folder = fs::path(path).parent_path();
-    struct stat status {};
-    if (::stat(folder.c_str(), &status) != 0) return {};
-    const dev_t device = status.st_dev;
-    while (folder.has_parent_path() && folder != folder.parent_path()) {
-        struct stat parent {};
-        if (::stat(folder.parent_path().c_str(), &parent) != 0 || parent.st_dev != device) break;
-        folder = folder.parent_path();
+    bool cancelled() const { return callbacks_.cancel != nullptr && callbacks_.cancel->load(); }
+    void advance(int64_t amount, const std::string& current) {
+        done_ += amount;
+        if (callbacks_.progress) callbacks_.progress(done_, total_, current);
     }
-    return folder.string();
-}
+    FileOpReport fail(std::string reason) {
+        report_.outcome = FileOpOutcome::Failed;
+        report_.reason = std::move(reason);
+        return std::move(report_);
+    }
+    Step stop(const std::string& reason) {
+        report_.outcome = FileOpOutcome::Failed;
+        report_.reason = reason;
+        return Step::Stop;
+    }
+    Step abort() {
+        report_.outcome = FileOpOutcome::Aborted;
+        return Step::Stop;
+    }
+    // "Could not copy a.jpg to /mnt/x: No space left on device"
+    Step failTransfer(const std::string& source, const std::string& folder, int error) {
+        if (error == ECANCELED) return abort();
+        return stop("Could not " + std::string(VerbOf(request_.kind)) + " " + NameOf(source) +
+                    " to " + folder + ": " + SystemError(error));
+    }
 
-struct TrashPlace {
-    std::string folder;    // holds files/ and info/
-    std::string pathBase;  // what Path= is relative to ("" for absolute paths)
-};
+    ConflictAnswer ask(const std::string& source, const std::string& target) {
+        if (forAll_) return *forAll_;
+        ConflictAnswer answer;
+        if (callbacks_.conflict) answer = callbacks_.conflict(source, target);
+        if (answer.forAll) forAll_ = answer;
+        return answer;
+    }
 
-// The home Trash when the file lives on its file system (a rename then
-// moves it), else $topdir/.Trash-$uid on the file's own file system.
-bool FindTrash(const std::string& path, dev_t device, TrashPlace& place) {
-    std::string home = HomeTrash();
-    if (!home.empty() && MakeFolder(home + "/files") && MakeFolder(home + "/info")) {
-        struct stat status {};
-        if (::stat(home.c_str(), &status) == 0 && status.st_dev == device) {
-            place = {home, ""};
+    void transferTop(const std::string& source, const std::string& target) {
+        std::string placed;
+        if (transfer(source, target, placed) != Step::Done) return;
+        if (Exists(placed)) report_.created.push_back(placed);
+        if (request_.kind == FileOpKind::Move && !Exists(source)) report_.removed.push_back(source);
+    }
+
+    // Copies or moves one item; `placed` is its final name. A folder onto
+    // an existing folder, when replacing, merges item by item.
+    Step transfer(const std::string& source, std::string target, std::string& placed) {
+        const bool move = request_.kind == FileOpKind::Move;
+        if (cancelled()) return abort();
+        if (!Exists(source)) {
+            const int missing = errno;
+            return failTransfer(source, FolderOf(target), missing);
+        }
+        if (IsFolder(source) && IsWithin(target, source))
+            return stop("Could not " + std::string(VerbOf(request_.kind)) + " " + NameOf(source) +
+                        " into itself.");
+        bool replace = false;
+        if (Exists(target)) {
+            const ConflictAnswer answer = ask(source, target);
+            switch (answer.choice) {
+                case ConflictChoice::Cancel:
+                    return abort();
+                case ConflictChoice::Skip:
+                    advance(SizeOfTree(source), source);
+                    return Step::Skipped;
+                case ConflictChoice::KeepBoth:
+                    target = FreeNameFor(target);
+                    break;
+                case ConflictChoice::Replace:
+                    replace = true;
+                    break;
+            }
+        }
+        placed = target;
+        if (replace) {
+            if (SameFile(source, target))
+                return stop("Could not " + std::string(VerbOf(request_.kind)) + " " +
+                            NameOf(source) + ": the source and the target are the same file.");
+            const bool fromFolder = IsFolder(source), toFolder = IsFolder(target);
+            if (fromFolder && toFolder) return merge(source, target);
+            if (fromFolder != toFolder)
+                return failTransfer(source, FolderOf(target), toFolder ? EISDIR : ENOTDIR);
+        }
+        if (move) {
+            const int error = replace ? (::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno)
+                                      : RenameNoReplace(source, target);
+            if (error == 0) {
+                report_.undo.entries.push_back({source, target, {}});
+                advance(SizeOfTree(target), source);
+                return Step::Done;
+            }
+            if (error != EXDEV) return failTransfer(source, FolderOf(target), error);
+        }
+        return copyAcross(source, target, replace);
+    }
+
+    // A copy, or a move between file systems: the source goes only once the
+    // copy is complete and on disk.
+    Step copyAcross(const std::string& source, const std::string& target, bool replace) {
+        CopyFailure where;
+        const auto step = [this](int64_t bytes) {
+            if (cancelled()) return false;
+            if (bytes > 0) advance(bytes, current_);
             return true;
+        };
+        current_ = source;
+        int error = CopyTree(source, target, replace, step, where);
+        if (error != 0) return failTransfer(where.source, where.targetFolder, error);
+        if (request_.kind == FileOpKind::Copy) {
+            report_.undo.entries.push_back({source, target, {}});
+            return Step::Done;
         }
+        error = SyncFolder(FolderOf(target));
+        if (error != 0) {
+            (void)RemoveTree(target);
+            return failTransfer(source, FolderOf(target), error);
+        }
+        report_.undo.entries.push_back({source, target, {}});
+        error = RemoveTree(source);
+        if (error != 0)
+            return stop("Could not remove " + NameOf(source) + " after copying it to " +
+                        FolderOf(target) + ": " + SystemError(error));
+        return Step::Done;
     }
-    std::string top = TopFolderOf(path);
-    if (top.empty()) return false;
-    std::string trash = top + "/.Trash-" + std::to_string(::getuid());
-    ::mkdir(trash.c_str(), 0700);
-    if (!MakeFolder(trash + "/files") || !MakeFolder(trash + "/info")) return false;
-    place = {trash, top == "/" ? std::string("/") : top + "/"};
-    return true;
-}
 
-std::string Now() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    return text;
-}
+    Step merge(const std::string& source, const std::string& target) {
+        std::vector<std::string> names;
+        if (int error = ListFolder(source, names)) return failTransfer(source, target, error);
+        for (const std::string& name : names) {
+            std::string placed;
+            if (transfer(source + "/" + name, target + "/" + name, placed) == Step::Stop)
+                return Step::Stop;
+        }
+        if (request_.kind == FileOpKind::Move)
+            (void)::rmdir(source.c_str());  // unless skips remain
+        return Step::Done;
+    }
+
+    void trash(const std::string& source) {
+        TrashedItem trashed;
+        const int error = MoveToTrash(source, trashed);
+        if (error != 0) {
+            stop("Could not move " + NameOf(source) + " to the Trash: " + SystemError(error));
+            return;
+        }
+        report_.removed.push_back(source);
+        report_.undo.entries.push_back({source, trashed.file, trashed.info});
+        advance(1, source);
+    }
+
+    void remove(const std::string& source) {
+        if (!Exists(source)) {
+            const int missing = errno;
+            stop("Could not delete " + NameOf(source) + ": " + SystemError(missing));
+            return;
+        }
+        const int error = RemoveTree(source);
+        if (error != 0) {
+            stop("Could not delete " + NameOf(source) + ": " + SystemError(error));
+            return;
+        }
+        report_.removed.push_back(source);
+        advance(1, source);
+    }
+
+    void rename(const std::string& source, const std::string& target) {
+        const std::string head = "Could not rename " + NameOf(source) + " to " + NameOf(target);
+        if (source == target) return;
+        if (FolderOf(source) != FolderOf(target) || NameOf(target).empty()) {
+            stop(head + ": the new name must be in the same folder.");
+            return;
+        }
+        if (!Exists(source)) {
+            const int missing = errno;
+            stop(head + ": " + SystemError(missing));
+            return;
+        }
+        // A name that differs only in case may name the same file already.
+        int error = SameFile(source, target)
+                        ? (::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno)
+                        : RenameNoReplace(source, target);
+        if (error == EEXIST) {
+            stop(head + ": " + NameOf(target) + " already exists.");
+            return;
+        }
+        if (error != 0) {
+            stop(head + ": " + SystemError(error));
+            return;
+        }
+        report_.created.push_back(target);
+        report_.removed.push_back(source);
+        report_.undo.entries.push_back({source, target, {}});
+        advance(1, target);
+    }
+
+    const FileOpRequest& request_;
+    FileOpCallbacks& callbacks_;
+    FileOpReport report_;
+    std::optional<ConflictAnswer> forAll_;
+    int64_t done_ = 0, total_ = 0;
+    std::string current_;
+};
 
 }  // namespace
 
-FileOpResult DeleteToTrash(const std::string& given) {
-    std::error_code error;
-    std::string path = fs::absolute(given, error).lexically_normal().string();
-    struct stat status {};
-    if (error || ::lstat(path.c_str(), &status) != 0) return FileOpResult::Failed;
-    TrashPlace place;
-    if (!FindTrash(path, status.st_dev, place)) return FileOpResult::Failed;
-
-    // The info file is created first and exclusively: it reserves the name.
-    const std::string name = fs::path(path).filename().string();
-    std::string trashName, info;
-    int descriptor = -1;
-    for (int n = 1; n < 10000 && descriptor < 0; ++n) {
-        trashName = n == 1 ? name : name + "." + std::to_string(n);
-        info = place.folder + "/info/" + trashName + ".trashinfo";
-        descriptor = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-        if (descriptor < 0 && errno != EEXIST) return FileOpResult::Failed;
-    }
-    if (descriptor < 0) return FileOpResult::Failed;
-    std::string shown = path;
-    if (!place.pathBase.empty() && shown.rfind(place.pathBase, 0) == 0)
-        shown = shown.substr(place.pathBase.size());
-    const std::string text =
-        "[Trash Info]\nPath=" + PercentEncoded(shown) + "\nDeletionDate=" + Now() + "\n";
-    bool written = ::write(descriptor, text.data(), text.size()) == ssize_t(text.size());
-    written = ::close(descriptor) == 0 && written;
-    const std::string target = place.folder + "/files/" + trashName;
-    if (!written || ::rename(path.c_str(), target.c_str()) != 0) {
-        ::unlink(info.c_str());
-        return FileOpResult::Failed;
-    }
-    return FileOpResult::Done;
-}
-
-FileOpResult CopyFileTo(const std::string& from, const std::string& to) {
-    if (SameFile(from, to)) return FileOpResult::Failed;
-    File source;
-    if (!source.open(from.c_str(), File::Mode::Read)) return FileOpResult::Failed;
-    const int64_t length = source.length();
-    if (length < 0) return FileOpResult::Failed;
-    SafeOutputFile target;  // temporary file, renamed over the target on commit
-    if (!target.open(to.c_str())) return FileOpResult::Failed;
-    std::vector<uint8_t> chunk(size_t(1) << 20);
-    for (int64_t left = length; left > 0;) {
-        const size_t n = size_t(std::min<int64_t>(left, int64_t(chunk.size())));
-        if (!source.read(chunk.data(), n) || !target.write(chunk.data(), n))
-            return FileOpResult::Failed;
-        left -= int64_t(n);
-    }
-    return target.commit() ? FileOpResult::Done : FileOpResult::Failed;
-}
-
-FileOpResult MoveFileTo(const std::string& from, const std::string& to) {
-    if (SameFile(from, to)) return FileOpResult::Failed;
-    struct stat status {};
-    if (::stat(from.c_str(), &status) != 0) return FileOpResult::Failed;
-    // Within one file system a rename moves it whole (replacing the target,
-    // which the user agreed to); across file systems: copy, then delete.
-    if (::rename(from.c_str(), to.c_str()) == 0) return FileOpResult::Done;
-    if (errno != EXDEV) return FileOpResult::Failed;
-    if (CopyFileTo(from, to) != FileOpResult::Done) return FileOpResult::Failed;
-    return ::unlink(from.c_str()) == 0 ? FileOpResult::Done : FileOpResult::Failed;
+FileOpReport RunFileOperation(const FileOpRequest& request, FileOpCallbacks& callbacks) {
+    return Engine(request, callbacks).run();
 }
 
 }  // namespace pelora

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeView>
 #include <filesystem>
 #include <memory>
@@ -16,8 +18,10 @@
 #include <vector>
 
 #include "browser/FileClipboard.h"
+#include "browser/FileCommands.h"
 #include "browser/FileListCommands.h"
-#include "browser/FileTransfer.h"
+#include "browser/TransferPlan.h"
+#include "platform/FileOperationRunner.h"
 #include "tests/gui/PaneFixture.h"
 
 namespace pelora {
@@ -58,19 +62,26 @@ TEST(FileClipboard, ReadsWhatFileManagersWrite) {
         bool cut;
     };
     const std::vector<Case> cases = {
-        {"GNOME copy", {{"x-special/gnome-copied-files", "copy\nfile:///a/x.jpg\nfile:///a/y.jpg"}},
-         {"/a/x.jpg", "/a/y.jpg"}, false},
-        {"GNOME cut", {{"x-special/gnome-copied-files", "cut\nfile:///a/x.jpg\n"}}, {"/a/x.jpg"},
+        {"GNOME copy",
+         {{"x-special/gnome-copied-files", "copy\nfile:///a/x.jpg\nfile:///a/y.jpg"}},
+         {"/a/x.jpg", "/a/y.jpg"},
+         false},
+        {"GNOME cut",
+         {{"x-special/gnome-copied-files", "cut\nfile:///a/x.jpg\n"}},
+         {"/a/x.jpg"},
          true},
         {"plain URI list, comments and localhost",
          {{"text/uri-list", "# from a browser\r\nfile://localhost/a/x.jpg\r\n"}},
-         {"/a/x.jpg"}, false},
+         {"/a/x.jpg"},
+         false},
         {"KDE cut",
          {{"text/uri-list", "file:///a/x.jpg\n"}, {"application/x-kde-cutselection", "1"}},
-         {"/a/x.jpg"}, true},
+         {"/a/x.jpg"},
+         true},
         {"other hosts and schemes are not local files",
          {{"text/uri-list", "file://server/a/x.jpg\r\nhttp://example.org/x.jpg\r\nfile:///b.jpg"}},
-         {"/b.jpg"}, false},
+         {"/b.jpg"},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -102,8 +113,11 @@ TEST(FileTransferRules, EachFileGoesWhereAFileManagerPutsIt) {
         {"into another folder", {"/a/x.jpg", "/a/sub"}, "/b", true, {"/b/x.jpg", "/b/sub"}},
         {"a copy into its own folder", {"/a/x.jpg"}, "/a/", true, {"/a/CopyOf x.jpg"}},
         {"a move within its own folder does nothing", {"/a/x.jpg"}, "/a", false, {}},
-        {"a folder into itself or below it is left out", {"/a/sub", "/a/y.jpg"}, "/a/sub/deep",
-         false, {"/a/sub/deep/y.jpg"}},
+        {"a folder into itself or below it is left out",
+         {"/a/sub", "/a/y.jpg"},
+         "/a/sub/deep",
+         false,
+         {"/a/sub/deep/y.jpg"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -272,10 +286,137 @@ TEST(FileListAdd, AddedFilesGoToTheEndSelectedAndTheFirstPreviewed) {
     ASSERT_EQ(f.model().count(), before + 2);
     EXPECT_EQ(f.model().row(before).item.name, "0new.jpg");  // unsorted, at the end
     EXPECT_EQ(f.model().row(before + 1).item.name, "1new.png");
-    EXPECT_EQ(f.list().selectedPaths(), (Paths{f.pics("a.jpg"), f.pics("0new.jpg"),
-                                               f.pics("1new.png")}));
+    EXPECT_EQ(f.list().selectedPaths(), (Paths{f.pics("0new.jpg"), f.pics("1new.png")}));
     ASSERT_FALSE(preview.isEmpty());
     EXPECT_EQ(preview.last()[0].value<std::string>(), f.pics("0new.jpg"));
+}
+
+// The pane with a second folder to exchange files with; the questions are
+// answered by the test.
+struct CommandFixture : PaneFixture {
+    CommandFixture() {
+        fs::create_directories(other());
+        WriteFile(other() / "x.jpg", 10);
+        WriteFile(other() / "y.jpg", 20);
+        commands().confirmDelete = [this](const std::vector<std::string>&, bool permanently) {
+            asked.push_back(permanently);
+            return true;
+        };
+        pane->operations().setFailureNotice(
+            [this](const QString&, const QString& reason) { failures << reason; });
+    }
+    fs::path other() const { return dir.path() / "other"; }
+    FileCommands& commands() { return pane->listCommands(); }
+    // Runs a command and waits for its operation and the list it changes.
+    [[nodiscard]] bool run(int id) {
+        pane->execute(id);
+        return settled();
+    }
+    [[nodiscard]] bool settled() {
+        return test::WaitUntil([&] { return !pane->operations().busy(); }) && landed();
+    }
+    void selectNames(const std::vector<std::string>& names) {
+        std::vector<int> rows;
+        for (const std::string& name : names)
+            rows.push_back(model().rowOf(pics(name)));
+        select(rows);
+    }
+    void clipboardHolds(const Paths& paths, bool cut) {
+        QGuiApplication::clipboard()->setMimeData(MakeFileMimeData(paths, cut).release());
+    }
+
+    std::vector<bool> asked;
+    QStringList failures;
+};
+
+TEST(FileCommands, PasteCopiesOrMovesIntoTheShownFolderAndSelectsWhatCame) {
+    CommandFixture f;
+    ASSERT_TRUE(f.show(f.pics()));
+    const int before = f.model().count();
+
+    f.clipboardHolds({(f.other() / "x.jpg").string()}, false);
+    EXPECT_TRUE(FileCommands::canPaste());
+    ASSERT_TRUE(f.run(ID_LIST_PASTE));
+    ASSERT_TRUE(test::WaitUntil([&] { return f.model().rowOf(f.pics("x.jpg")) >= 0; }));
+    EXPECT_EQ(f.model().rowOf(f.pics("x.jpg")), before);  // at the end
+    EXPECT_EQ(f.list().selectedPaths(), Paths{f.pics("x.jpg")});
+    EXPECT_TRUE(fs::exists(f.other() / "x.jpg"));
+    EXPECT_TRUE(FileCommands::canPaste());  // a copy can be pasted again
+
+    f.clipboardHolds({(f.other() / "y.jpg").string()}, true);
+    ASSERT_TRUE(f.run(ID_LIST_PASTE));
+    ASSERT_TRUE(test::WaitUntil([&] { return f.model().rowOf(f.pics("y.jpg")) >= 0; }));
+    EXPECT_FALSE(fs::exists(f.other() / "y.jpg"));
+    EXPECT_EQ(fs::file_size(f.pics("y.jpg")), 20u);
+    EXPECT_FALSE(FileCommands::canPaste());  // a cut is pasted once
+
+    // Copy and paste into its own folder makes "CopyOf"; cut and paste there does nothing.
+    f.selectNames({"a.jpg"});
+    f.pane->execute(ID_LIST_COPY);
+    ASSERT_TRUE(f.run(ID_LIST_PASTE));
+    ASSERT_TRUE(test::WaitUntil([&] { return f.model().rowOf(f.pics("CopyOf a.jpg")) >= 0; }));
+    EXPECT_EQ(fs::file_size(f.pics("CopyOf a.jpg")), 3000u);
+    f.selectNames({"b.png"});
+    f.pane->execute(ID_LIST_CUT);
+    ASSERT_TRUE(f.run(ID_LIST_PASTE));
+    EXPECT_TRUE(fs::exists(f.pics("b.png")));
+    EXPECT_TRUE(f.failures.isEmpty()) << f.failures.join('\n').toStdString();
+}
+
+TEST(FileCommands, DeleteGoesToTheTrashShiftDeleteForGoodAndUndoBringsBack) {
+    CommandFixture f;
+    ASSERT_TRUE(f.show(f.pics()));
+    const fs::path trash = fs::path(qEnvironmentVariable("XDG_DATA_HOME").toStdString()) / "Trash";
+    fs::remove_all(trash);
+
+    f.selectNames({"b.png"});
+    QAbstractItemView* view = f.list().currentView();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Delete);
+    ASSERT_TRUE(f.settled());
+    ASSERT_TRUE(test::WaitUntil([&] { return f.model().rowOf(f.pics("b.png")) < 0; }));
+    EXPECT_TRUE(fs::exists(trash / "files" / "b.png"));
+    EXPECT_TRUE(fs::exists(trash / "info" / "b.png.trashinfo"));
+    EXPECT_TRUE(f.pane->operations().canUndo());
+
+    f.selectNames({"c.bmp"});
+    QTest::keyClick(view, Qt::Key_Delete, Qt::ShiftModifier);
+    ASSERT_TRUE(f.settled());
+    ASSERT_TRUE(test::WaitUntil([&] { return f.model().rowOf(f.pics("c.bmp")) < 0; }));
+    EXPECT_FALSE(fs::exists(f.pics("c.bmp")));
+    EXPECT_FALSE(fs::exists(trash / "files" / "c.bmp"));
+    EXPECT_EQ(f.asked, (std::vector<bool>{false, true}));
+    // A permanent delete has no undo; the Trash one before it is gone with it.
+    EXPECT_FALSE(f.pane->operations().canUndo());
+
+    // Undo of a move puts the file back where it was.
+    f.commands().pickFolder = [&](const QString& title) {
+        EXPECT_EQ(title, "Select a destination directory to move...");
+        return f.other().string();
+    };
+    f.selectNames({"a.jpg"});
+    ASSERT_TRUE(f.run(ID_LIST_MOVE_TO));
+    ASSERT_TRUE(test::WaitUntil([&] { return f.model().rowOf(f.pics("a.jpg")) < 0; }));
+    EXPECT_TRUE(fs::exists(f.other() / "a.jpg"));
+    ASSERT_TRUE(f.run(ID_LIST_UNDO));
+    ASSERT_TRUE(test::WaitUntil([&] { return f.model().rowOf(f.pics("a.jpg")) >= 0; }));
+    EXPECT_FALSE(fs::exists(f.other() / "a.jpg"));
+    EXPECT_TRUE(f.failures.isEmpty()) << f.failures.join('\n').toStdString();
+}
+
+TEST(FileCommands, DropsOnTheTreeAndTheListMoveOrCopy) {
+    CommandFixture f;
+    ASSERT_TRUE(f.show(f.pics()));
+    // On a folder of the tree: moved, the list left to its watcher.
+    f.pane->transferFiles({(f.other() / "x.jpg").string()}, f.pics("sub1"), false);
+    ASSERT_TRUE(f.settled());
+    EXPECT_TRUE(fs::exists(f.pics("sub1/x.jpg")));
+    EXPECT_FALSE(fs::exists(f.other() / "x.jpg"));
+    // On the list's empty space, with Ctrl: copied and read again.
+    emit f.list().filesDropped({(f.other() / "y.jpg").string()}, f.pics(), true, false);
+    ASSERT_TRUE(f.settled());
+    ASSERT_TRUE(test::WaitUntil([&] { return f.model().rowOf(f.pics("y.jpg")) >= 0; }));
+    EXPECT_TRUE(fs::exists(f.other() / "y.jpg"));
 }
 
 }  // namespace

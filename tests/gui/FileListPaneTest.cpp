@@ -13,10 +13,12 @@
 #include <memory>
 #include <tuple>
 
+#include "browser/FileCommands.h"
 #include "browser/FileListCommands.h"
 #include "browser/FileListCtrl.h"
 #include "browser/RightBaseWnd.h"
 #include "browser/ThumbStore.h"
+#include "platform/FileOperationRunner.h"
 #include "platform/Settings.h"
 #include "tests/gui/FilePermissions.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -303,6 +305,9 @@ TEST(FileListPane, SelectionCommandsDeleteKeyAndContextMenu) {
     f.pane->execute(ID_LIST_SELECT_ALL);
     EXPECT_EQ(int(f.list().selectedRows().size()), f.model().count());
 
+    // The user says no to deleting and picks no folder: nothing changes.
+    f.pane->listCommands().confirmDelete = [](const auto&, bool) { return false; };
+    f.pane->listCommands().pickFolder = [](const QString&) { return std::string(); };
     QAbstractItemView* view = f.list().currentView();
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Delete);
@@ -310,7 +315,8 @@ TEST(FileListPane, SelectionCommandsDeleteKeyAndContextMenu) {
     ASSERT_EQ(fileCommands.size(), 2);
     EXPECT_EQ(fileCommands[0].at(0).toInt(), ID_LIST_DELETE);
     EXPECT_EQ(fileCommands[1].at(0).toInt(), ID_LIST_COPY_TO);
-    EXPECT_EQ(f.model().count(), 8) << "file commands change nothing yet";
+    EXPECT_FALSE(f.pane->operations().busy());
+    EXPECT_EQ(f.model().count(), 8);
 
     f.list().selectionModel()->clearSelection();
     EXPECT_EQ(f.list().contextMenu()->actions().first()->text(), "Select &All");

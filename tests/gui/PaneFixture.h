@@ -20,7 +20,6 @@
 
 namespace pelora::test {
 
-
 inline const std::string kLatin1Name = "caf\xE9.txt";  // not UTF-8
 
 inline void WriteFile(const std::filesystem::path& path, size_t bytes) {

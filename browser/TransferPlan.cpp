@@ -1,4 +1,4 @@
-#include "browser/FileTransfer.h"
+#include "browser/TransferPlan.h"
 
 #include <unistd.h>
 
