@@ -203,6 +203,7 @@ void CMainFrame::connectPanes() {
     connect(address_, &FolderAddressBox::navigateRequested, tree_, &CLeftBaseWnd::goToFolder);
     connect(list_, &CRightBaseWnd::openImages, this, &CMainFrame::openImages);
     connect(list_, &CRightBaseWnd::statusText, status_, &QLabel::setText);
+    connect(list_, &CRightBaseWnd::previewRequested, preview_, &CPreviewWnd::showFile);
 }
 
 void CMainFrame::goToFolder(const std::string& folder) {
