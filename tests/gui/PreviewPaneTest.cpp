@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <semaphore>
 #include <set>
@@ -288,6 +289,14 @@ TEST(PreviewPane, HostsAFlashControlWhileAMovieIsShown) {
     EXPECT_FALSE(control);
     EXPECT_EQ(f.pane.flash(), nullptr);
     EXPECT_EQ(f.centre(), qRgb(0, 255, 0));
+
+    // A pane that goes takes its movie's control with it.
+    auto pane = std::make_unique<CPreviewWnd>();
+    pane->showFile(movie);
+    control = pane->flash();
+    ASSERT_TRUE(control);
+    pane.reset();
+    EXPECT_FALSE(control);
 }
 
 TEST(PreviewPane, TheImageViewHostsAMovieInPlaceOfThePicture) {
