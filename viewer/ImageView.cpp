@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "browser/FolderImageList.h"
+#include "controls/ShockwaveFlash.h"
 #include "image/FormatCode.h"
 #include "image/ResultCode.h"
 #include "platform/FileOperation.h"
@@ -87,6 +88,7 @@ void CImageView::showItem(const std::string& path, uint16_t formatCode) {
     rubberBand_ = QRect();
     notice_.clear();
     document_.open(path, formatCode, zoom_);
+    CShockwaveFlash::ShowIn(this, path, document_.formatCode(), "swf");
 }
 
 void CImageView::setNotice(const QString& text) {

@@ -221,6 +221,7 @@ void CMainFrame::connectPanes() {
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, updateEdit);
     connect(&list_->operations(), &FileOperation::undoChanged, this, updateEdit);
     updateEdit();
+    connect(list_, &CRightBaseWnd::previewRequested, preview_, &CPreviewWnd::showFile);
 }
 
 void CMainFrame::goToFolder(const std::string& folder) {

@@ -22,15 +22,19 @@ mkdir -p "$pictures" "$work/home/config/Pelora"
 /usr/bin/convert -size 160x120 xc:'rgb(17,153,221)' -type TrueColor BMP3:"$pictures/a.bmp"
 /usr/bin/convert -size 120x160 xc:'rgb(221,68,17)' -type TrueColor BMP3:"$pictures/b.bmp"
 profile="$work/home/config/Pelora/Pelora 2.0.conf"
-printf '[Info]\nbfolder=%s\nfAsso=1\ntip=0\n' "$pictures" >"$profile"
+left_width=200
+printf '[Info]\nbfolder=%s\nfAsso=1\ntip=0\n[Layout]\nLeftVieWidth=%d\n' "$pictures" "$left_width" \
+  >"$profile"
 
-# Waits until the screen shows colour R G B; sets $found_x, $found_y.
+# Waits until the screen shows colour R G B, looking only right of FROM_X
+# when it is given; sets $found_x, $found_y.
 wait_for_colour() {
-  local what=$1 r=$2 g=$3 b=$4 tolerance=${5:-0} result=""
+  local what=$1 r=$2 g=$3 b=$4 tolerance=${5:-0} from_x=${6:-0} result=""
   for _ in $(seq 1 60); do
     /usr/bin/import -window root "$work/screen.png"
-    if result=$(/usr/bin/python3 "$here/find_colour.py" "$work/screen.png" "$r" "$g" "$b" "$tolerance"); then
-      found_x=$(awk '{print $2}' <<<"$result")
+    /usr/bin/convert "$work/screen.png" -crop "+${from_x}+0" +repage "$work/searched.png"
+    if result=$(/usr/bin/python3 "$here/find_colour.py" "$work/searched.png" "$r" "$g" "$b" "$tolerance"); then
+      found_x=$(($(awk '{print $2}' <<<"$result") + from_x))
       found_y=$(awk '{print $3}' <<<"$result")
       echo "$what: rgb($r,$g,$b) around ($found_x,$found_y)"
       return 0
@@ -46,6 +50,9 @@ xvfb_start "$work"
 pelora_launch "$pelora" "$work" "Pelora"
 browser=$window
 echo "browser window $browser"
+# The preview pane (left column) shows the selected a.bmp too: thumbnails
+# are looked for right of it.
+list_x=$(($(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $NF}') + left_width + 8))
 
 # The thumbnail view: its background, a cell, both thumbnails, the BMP
 # caption colour of the row that is not selected.
@@ -53,7 +60,7 @@ wait_for_colour "list background" 138 138 128
 wait_for_colour "cell" 236 233 216
 wait_for_colour "thumbnail of b.bmp" 221 68 17
 wait_for_colour "caption of an unselected BMP" 227 227 255
-wait_for_colour "thumbnail of a.bmp" 17 153 221
+wait_for_colour "thumbnail of a.bmp" 17 153 221 0 "$list_x"
 
 # A double click on a.bmp's thumbnail opens the viewer on it.
 focus "$found_x" "$found_y"
@@ -84,5 +91,6 @@ grep -qF "bfolder=$pictures" "$profile" || fail "the shown folder was not saved:
 # Started again, it comes back at that folder with the thumbnails.
 pelora_launch "$pelora" "$work" "Pelora"
 # From the database this time: a JPEG stream, so near the colour.
-wait_for_colour "thumbnail of a.bmp after a restart" 17 153 221 8
+list_x=$(($(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $NF}') + left_width + 8))
+wait_for_colour "thumbnail of a.bmp after a restart" 17 153 221 8 "$list_x"
 echo "settings survived a restart"
