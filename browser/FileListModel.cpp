@@ -38,6 +38,33 @@ void FileListModel::appendRows(std::vector<FileItem> rows) {
     endInsertRows();
 }
 
+void FileListModel::removeRowsAt(std::vector<int> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [this](int row) { return row < 0 || row >= count(); }),
+               rows.end());
+    if (rows.empty()) return;
+    // Runs of adjacent rows, the last run first, so the indexes ahead hold.
+    size_t end = rows.size();
+    while (end > 0) {
+        size_t begin = end - 1;
+        while (begin > 0 && rows[begin - 1] == rows[begin] - 1)
+            --begin;
+        const int first = rows[begin], last = rows[end - 1];
+        beginRemoveRows({}, first, last);
+        for (int i = first; i <= last; ++i) {
+            const FileItem& gone = rows_[size_t(i)];
+            if (!gone.thumb.isNull()) thumbBytes_ -= gone.thumb.sizeInBytes();
+            if (gone.kind > 0) --imageCount_;
+        }
+        rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+        indexRows(0);
+        endRemoveRows();
+        end = begin;
+    }
+}
+
 void FileListModel::countImages() {
     imageCount_ = int(std::count_if(rows_.begin(), rows_.end(),
                                     [](const FileItem& row) { return row.kind > 0; }));
@@ -169,7 +196,10 @@ QString FileListModel::text(const FileItem& row, int column) const {
         case kColumnName:
             return row.item.displayName;
         case kColumnSize:
-            return row.kind == kKindFolder ? QString() : SizeText(row.item.size);
+            if (row.kind == kKindFolder || row.item.size < 0) return {};
+            // Search results give the plain number.
+            return columns_ > kColumnPath ? QString::number(row.item.size) + QStringLiteral(" B")
+                                          : SizeText(row.item.size);
         case kColumnType:
             return row.item.typeName;
         case kColumnModified:

@@ -37,6 +37,8 @@ class FileListModel : public QAbstractTableModel {
     // The same for rows already in the order of that sort key.
     void setSortedRows(std::vector<FileItem> rows, int sortColumn, bool ascending);
     void appendRows(std::vector<FileItem> rows);
+    // Removes those rows (any order, repeats allowed); the generation stays.
+    void removeRowsAt(std::vector<int> rows);
     void clear() { setRows({}); }
 
     [[nodiscard]] const FileItem& row(int index) const { return rows_[size_t(index)]; }

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "browser/FileSearch.h"
 #include "browser/FolderImageList.h"
 
 namespace pelora {
 
 class FileListCtrl;
+class SearchListCtrl;
 class Settings;
 class ThumbStore;
 class ThumbView;
@@ -35,9 +37,25 @@ class CRightBaseWnd : public QWidget {
     void selectFile(const std::string& path);
     [[nodiscard]] std::string currentFolder() const;
 
-    // The browser's view, filter, sort, selection, open and file commands.
+    // The browser's view, filter, sort, selection, open and file commands,
+    // for the list shown.
     void execute(int id);
     [[nodiscard]] bool isChecked(int id) const;
+
+    // The search results in place of the folder list (made on first use),
+    // and the folder list again.
+    void showSearchList();
+    void showFolderList();
+    [[nodiscard]] bool searchListShown() const;
+    // The folder list or the search results, whichever shows.
+    [[nodiscard]] FileListCtrl* shownList() const;
+    // Null until first used.
+    [[nodiscard]] SearchListCtrl* searchList() const { return search_; }
+    [[nodiscard]] ThumbWorker* searchThumbnailWorker() const { return searchThumbWorker_; }
+    // A search begins (the rows go, thumbnails start over) and finds
+    // entries; its thumbnail pass takes the rows as they come.
+    void beginSearchResults();
+    void addSearchResults(const std::vector<pelora::FoundEntry>& found);
 
   signals:
     void folderEntered(const std::string& id);
@@ -46,11 +64,15 @@ class CRightBaseWnd : public QWidget {
     void previewRequested(const std::string& path);
     void fileCommand(int id);
     void searchRequested(const std::string& folderId);
+    // Copy To, Move To, Delete, ... on the search results (their selection).
+    void searchFileCommand(int id);
 
   private:
     void paintBackground(int style);
     // Thumbnails are made only in thumbnail style: on screen first.
     void startThumbnails();
+    void makeSearchList();
+    void startSearchThumbnails();
 
     ThumbStore& thumbnails_;
     Settings& settings_;
@@ -58,6 +80,9 @@ class CRightBaseWnd : public QWidget {
     FileListCtrl* list_;
     ThumbView* thumbView_;
     ThumbWorker* thumbWorker_;
+    SearchListCtrl* search_ = nullptr;
+    ThumbView* searchThumbView_ = nullptr;
+    ThumbWorker* searchThumbWorker_ = nullptr;
 };
 
 }  // namespace pelora
