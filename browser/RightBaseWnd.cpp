@@ -1,5 +1,6 @@
 #include "browser/RightBaseWnd.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -134,7 +135,7 @@ void CRightBaseWnd::makeSearchList() {
 void CRightBaseWnd::showSearchList() {
     makeSearchList();
     if (search_->isVisible()) return;
-    const bool hadFocus = list_->isAncestorOf(focusWidget());
+    const bool hadFocus = list_->isAncestorOf(QApplication::focusWidget());
     list_->hide();
     search_->show();
     paintBackground(search_->viewStyle());

@@ -212,8 +212,8 @@ void CMainFrame::connectPanes() {
 }
 
 void CMainFrame::showSearch(const std::string& folderId) {
-    tree_->showSearchForm(folderId);
     list_->showSearchList();
+    tree_->showSearchForm(folderId);  // last: the form takes the focus
     updateChecks();
 }
 

@@ -84,6 +84,7 @@ TEST(SearchPane, StartFillsTheResultsAndFolderBringsTheTreeBack) {
     EXPECT_TRUE(f.right().searchListShown());
     EXPECT_FALSE(f.right().list()->isVisible());
     EXPECT_FALSE(f.frame->action(ID_BROWSER_FOLDER)->isChecked());
+    EXPECT_EQ(f.frame->focusWidget(), f.form().patternBox()) << "the form takes the focus";
 
     // The list's "Search" on a folder row picks that folder.
     emit f.right().list()->searchRequested(pics.string());
