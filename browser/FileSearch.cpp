@@ -125,13 +125,14 @@ std::string Trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-std::vector<std::string> Split(const std::string& text, char separator) {
+std::vector<std::string> Split(const std::string& text, char separator, bool trim) {
     std::vector<std::string> parts;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find(separator, start);
         if (end == std::string::npos) end = text.size();
-        std::string part = Trimmed(std::string_view(text).substr(start, end - start));
+        const std::string_view piece = std::string_view(text).substr(start, end - start);
+        std::string part = trim ? Trimmed(piece) : std::string(piece);
         if (!part.empty()) parts.push_back(std::move(part));
         start = end + 1;
     }
@@ -179,11 +180,11 @@ bool NamePattern::matches(std::string_view name) const {
 }
 
 std::vector<std::string> SplitPatterns(const std::string& patterns) {
-    return Split(patterns, ',');
+    return Split(patterns, ',', true);
 }
 
 std::vector<std::string> SplitFolders(const std::string& folders) {
-    return Split(folders, ';');
+    return Split(folders, ';', false);  // a name may end in a space
 }
 
 // One folder on the way down: what is left of its subfolders, then its matches.

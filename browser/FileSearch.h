@@ -66,7 +66,7 @@ class NamePattern {
 // The patterns of a ','-separated list, spaces around each trimmed, empty
 // ones left out.
 [[nodiscard]] std::vector<std::string> SplitPatterns(const std::string& patterns);
-// The folders of a ';'-separated list, empty ones left out.
+// The folders of a ';'-separated list as they stand, empty ones left out.
 [[nodiscard]] std::vector<std::string> SplitFolders(const std::string& folders);
 
 // What the walk tells as it goes.

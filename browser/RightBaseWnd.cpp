@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "browser/FileListCommands.h"
 #include "browser/FileListCtrl.h"
 #include "browser/FileListSettings.h"
 #include "browser/SearchListCtrl.h"
@@ -101,6 +102,8 @@ std::string CRightBaseWnd::currentFolder() const {
 
 void CRightBaseWnd::execute(int id) {
     shownList()->execute(id);
+    // The filter is every list's: the folder list behind the results follows.
+    if (searchListShown() && id >= ID_FILTER_FOLDERS && id <= ID_FILTER_HIDDEN) list_->refresh();
 }
 
 bool CRightBaseWnd::isChecked(int id) const {

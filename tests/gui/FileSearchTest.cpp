@@ -100,7 +100,7 @@ TEST(FileSearch, PatternRules) {
             << m.pattern << " / " << m.name;
 
     EXPECT_EQ(SplitPatterns("*.tif, *.tiff,,"), (std::vector<std::string>{"*.tif", "*.tiff"}));
-    EXPECT_EQ(SplitFolders("/a;;/b c;"), (std::vector<std::string>{"/a", "/b c"}));
+    EXPECT_EQ(SplitFolders("/a;;/b c ;"), (std::vector<std::string>{"/a", "/b c "}));
 }
 
 TEST(FileSearch, SubfoldersFirstThenMatchesPatternByPattern) {
