@@ -90,8 +90,9 @@ void FileListCtrl::setFilter(int bits) {
     FilterBits() = bits;
 }
 
-FileListCtrl::FileListCtrl(QWidget* parent)
+FileListCtrl::FileListCtrl(QWidget* parent, int columns)
     : QWidget(parent),
+      model_(columns),
       selection_(&model_),
       stack_(new QStackedLayout(this)),
       icons_(MakeIconView(this)),

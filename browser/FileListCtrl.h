@@ -31,7 +31,8 @@ namespace pelora {
 class FileListCtrl : public QWidget {
     Q_OBJECT
   public:
-    explicit FileListCtrl(QWidget* parent = nullptr);
+    // `columns` 5 adds the Path column (search results).
+    explicit FileListCtrl(QWidget* parent = nullptr, int columns = 4);
     ~FileListCtrl() override;
 
     // The filter bits, one value for every list of the process.

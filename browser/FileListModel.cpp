@@ -108,6 +108,7 @@ void FileListModel::removeRowsAt(std::vector<int> rows) {
         if (first >= 0 && last < count()) {
             beginRemoveRows({}, first, last);
             rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+            indexRows(0);  // for whoever hears of the removal
             endRemoveRows();
         }
         end = begin;
@@ -272,7 +273,10 @@ QString FileListModel::text(const FileItem& row, int column) const {
         case kColumnName:
             return row.item.displayName;
         case kColumnSize:
-            return row.kind == kKindFolder ? QString() : SizeText(row.item.size);
+            if (row.kind == kKindFolder || row.item.size < 0) return {};
+            // Search results give the plain number.
+            return columns_ > kColumnPath ? QString::number(row.item.size) + QStringLiteral(" B")
+                                          : SizeText(row.item.size);
         case kColumnType:
             return row.item.typeName;
         case kColumnModified:

@@ -48,6 +48,7 @@ class FileListModel : public QAbstractTableModel {
     // changed, others go to the end unsorted; unchanged ones are left out.
     // Returns the rows updated or added.
     std::vector<int> addRows(std::vector<FileItem> rows);
+    // Removes those rows (any order, repeats allowed); the generation stays.
     void removeRowsAt(std::vector<int> rows);
     void clear() { setRows({}); }
 

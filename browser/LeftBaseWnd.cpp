@@ -1,9 +1,11 @@
 #include "browser/LeftBaseWnd.h"
 
+#include <QComboBox>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
 
+#include "browser/FindView.h"
 #include "browser/FolderTreeCtrl.h"
 
 namespace pelora {
@@ -225,6 +227,31 @@ void CLeftBaseWnd::select(FolderNode* node) {
 
 void CLeftBaseWnd::expand(FolderNode* node) {
     tree_->expand(model_.indexOf(node));
+}
+
+void CLeftBaseWnd::showSearchForm(const std::string& folderId) {
+    if (!find_) {
+        find_ = new CFindView(this);
+        layout()->addWidget(find_);
+        connect(find_, &CFindView::searchStarted, this, &CLeftBaseWnd::searchStarted);
+        connect(find_, &CFindView::found, this, &CLeftBaseWnd::searchFound);
+        connect(find_, &CFindView::searchEnded, this, &CLeftBaseWnd::searchEnded);
+        connect(find_, &CFindView::statusText, this, &CLeftBaseWnd::statusText);
+    }
+    find_->setFolder(folderId.empty() ? selectedFolder() : folderId);
+    tree_->hide();
+    find_->show();
+    find_->patternBox()->setFocus();
+}
+
+void CLeftBaseWnd::showTree() {
+    if (!find_ || find_->isHidden()) return;
+    find_->hide();
+    tree_->show();
+}
+
+bool CLeftBaseWnd::searchFormShown() const {
+    return find_ && !find_->isHidden();
 }
 
 void CLeftBaseWnd::updateCursor() {

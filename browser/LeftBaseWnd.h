@@ -11,12 +11,14 @@
 #include <string>
 #include <unordered_map>
 
+#include "browser/FileSearch.h"
 #include "browser/FolderLister.h"
 #include "browser/FolderTreeModel.h"
 #include "browser/NavigationDelay.h"
 
 namespace pelora {
 
+class CFindView;
 class FolderTreeCtrl;
 
 class CLeftBaseWnd : public QWidget {
@@ -42,8 +44,22 @@ class CLeftBaseWnd : public QWidget {
     [[nodiscard]] FolderTreeCtrl* tree() const { return tree_; }
     [[nodiscard]] FolderTreeModel& model() { return model_; }
 
+    // The search form in the tree's place (made on first use), with that
+    // folder as the place to search (empty: the tree's selected folder);
+    // and the tree again.
+    void showSearchForm(const std::string& folderId = {});
+    void showTree();
+    [[nodiscard]] bool searchFormShown() const;
+    // Null until first shown.
+    [[nodiscard]] CFindView* findView() const { return find_; }
+
   signals:
     void folderSelected(const std::string& id);
+    // The search form's: a search begins, finds entries, ends; its status line.
+    void searchStarted();
+    void searchFound(const std::vector<pelora::FoundEntry>& entries);
+    void searchEnded();
+    void statusText(const QString& text);
 
   private:
     struct Walk {
@@ -70,6 +86,7 @@ class CLeftBaseWnd : public QWidget {
     std::optional<Walk> walk_;
     FolderNode* lastSelected_ = nullptr;
     bool selectingByProgram_ = false;
+    CFindView* find_ = nullptr;
 };
 
 }  // namespace pelora

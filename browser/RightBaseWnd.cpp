@@ -1,12 +1,15 @@
 #include "browser/RightBaseWnd.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "browser/FileCommands.h"
+#include "browser/FileListCommands.h"
 #include "browser/FileListCtrl.h"
 #include "browser/FileListSettings.h"
+#include "browser/SearchListCtrl.h"
 #include "browser/ThumbView.h"
 #include "browser/ThumbWorker.h"
 #include "platform/ShellNamespace.h"
@@ -129,11 +132,99 @@ std::string CRightBaseWnd::currentFolder() const {
 }
 
 void CRightBaseWnd::execute(int id) {
-    list_->execute(id);
+    shownList()->execute(id);
+    // The filter is every list's: the folder list behind the results follows.
+    if (searchListShown() && id >= ID_FILTER_FOLDERS && id <= ID_FILTER_HIDDEN) list_->refresh();
 }
 
 bool CRightBaseWnd::isChecked(int id) const {
-    return list_->isChecked(id);
+    return shownList()->isChecked(id);
+}
+
+void CRightBaseWnd::makeSearchList() {
+    if (search_) return;
+    search_ = new SearchListCtrl(this);
+    searchThumbView_ = new ThumbView;
+    search_->setThumbnailView(searchThumbView_);
+    searchThumbWorker_ = new ThumbWorker(thumbnails_, search_->model(), 0, this);
+    search_->applySettings(list_->currentSettings());  // starts as the folder list looks
+    search_->hide();
+    static_cast<QVBoxLayout*>(layout())->insertWidget(layout()->indexOf(list_) + 1, search_, 1);
+
+    connect(search_, &FileListCtrl::folderEntered, this, &CRightBaseWnd::folderEntered);
+    connect(search_, &FileListCtrl::openImages, this, &CRightBaseWnd::openImages);
+    connect(search_, &FileListCtrl::previewRequested, this, &CRightBaseWnd::previewRequested);
+    // The results' file commands: nothing pastes into them; what was moved
+    // away or deleted leaves the results.
+    FileCommandHost host;
+    host.selectedPaths = [this] { return search_->selectedPaths(); };
+    host.folder = [] { return std::string(); };
+    host.movedAway = [this] { search_->removeRows(search_->selectedRows()); };
+    host.focus = [this] {
+        if (QWidget* view = search_->currentView()) view->setFocus();
+    };
+    searchCommands_ = new FileCommands(*operations_, std::move(host), this);
+    connect(search_, &FileListCtrl::fileCommand, searchCommands_, &FileCommands::run);
+    connect(search_, &FileListCtrl::fileCommand, this, &CRightBaseWnd::searchFileCommand);
+    connect(search_, &FileListCtrl::filesDropped, searchCommands_,
+            [this](const std::vector<std::string>& paths, const std::string& folder, bool copy,
+                   bool) { searchCommands_->transfer(paths, folder, copy, false); });
+    connect(search_, &FileListCtrl::searchRequested, this, &CRightBaseWnd::searchRequested);
+    connect(search_, &FileListCtrl::viewStyleChanged, this, [this](int style) {
+        paintBackground(style);
+        startSearchThumbnails();
+    });
+    connect(searchThumbView_, &ThumbView::visibleRangeChanged, searchThumbWorker_,
+            [this](int first, int last) {
+                if (search_->viewStyle() == kStyleThumbnail) searchThumbWorker_->aimAt(first, last);
+            });
+}
+
+void CRightBaseWnd::showSearchList() {
+    makeSearchList();
+    if (search_->isVisible()) return;
+    const bool hadFocus = list_->isAncestorOf(QApplication::focusWidget());
+    list_->hide();
+    search_->show();
+    paintBackground(search_->viewStyle());
+    if (hadFocus && search_->currentView()) search_->currentView()->setFocus();
+}
+
+void CRightBaseWnd::showFolderList() {
+    if (!search_ || search_->isHidden()) return;
+    search_->hide();
+    list_->show();
+    paintBackground(list_->viewStyle());
+}
+
+bool CRightBaseWnd::searchListShown() const {
+    return search_ && !search_->isHidden();
+}
+
+FileListCtrl* CRightBaseWnd::shownList() const {
+    return searchListShown() ? search_ : list_;
+}
+
+void CRightBaseWnd::beginSearchResults() {
+    makeSearchList();
+    search_->beginResults();
+    startSearchThumbnails();
+}
+
+void CRightBaseWnd::addSearchResults(const std::vector<FoundEntry>& found) {
+    makeSearchList();
+    search_->addResults(found);
+}
+
+void CRightBaseWnd::startSearchThumbnails() {
+    if (search_->viewStyle() != kStyleThumbnail) {
+        searchThumbWorker_->stop();
+        return;
+    }
+    // Rows added later join the pass as they come.
+    searchThumbWorker_->start();
+    const auto [first, last] = searchThumbView_->visibleRows();
+    if (first <= last) searchThumbWorker_->aimAt(first, last);
 }
 
 }  // namespace pelora

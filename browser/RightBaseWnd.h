@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/FileSearch.h"
 #include "browser/FolderImageList.h"
 
 namespace pelora {
@@ -14,6 +15,7 @@ namespace pelora {
 class FileCommands;
 class FileListCtrl;
 class FileOperation;
+class SearchListCtrl;
 class Settings;
 class ThumbStore;
 class ThumbView;
@@ -34,6 +36,8 @@ class CRightBaseWnd : public QWidget {
     // The file operations of the pane's lists, and the folder list's commands.
     [[nodiscard]] FileOperation& operations() const { return *operations_; }
     [[nodiscard]] FileCommands& listCommands() const { return *listCommands_; }
+    // The search results' commands; null until the results were first shown.
+    [[nodiscard]] FileCommands* searchCommands() const { return searchCommands_; }
     // Files dropped on a folder of the tree.
     void transferFiles(const std::vector<std::string>& paths, const std::string& folder, bool copy);
 
@@ -42,9 +46,25 @@ class CRightBaseWnd : public QWidget {
     void selectFile(const std::string& path);
     [[nodiscard]] std::string currentFolder() const;
 
-    // The browser's view, filter, sort, selection, open and file commands.
+    // The browser's view, filter, sort, selection, open and file commands,
+    // for the list shown.
     void execute(int id);
     [[nodiscard]] bool isChecked(int id) const;
+
+    // The search results in place of the folder list (made on first use),
+    // and the folder list again.
+    void showSearchList();
+    void showFolderList();
+    [[nodiscard]] bool searchListShown() const;
+    // The folder list or the search results, whichever shows.
+    [[nodiscard]] FileListCtrl* shownList() const;
+    // Null until first used.
+    [[nodiscard]] SearchListCtrl* searchList() const { return search_; }
+    [[nodiscard]] ThumbWorker* searchThumbnailWorker() const { return searchThumbWorker_; }
+    // A search begins (the rows go, thumbnails start over) and finds
+    // entries; its thumbnail pass takes the rows as they come.
+    void beginSearchResults();
+    void addSearchResults(const std::vector<pelora::FoundEntry>& found);
 
   signals:
     void folderEntered(const std::string& id);
@@ -53,11 +73,15 @@ class CRightBaseWnd : public QWidget {
     void previewRequested(const std::string& path);
     void fileCommand(int id);
     void searchRequested(const std::string& folderId);
+    // Copy To, Move To, Delete, ... on the search results (their selection).
+    void searchFileCommand(int id);
 
   private:
     void paintBackground(int style);
     // Thumbnails are made only in thumbnail style: on screen first.
     void startThumbnails();
+    void makeSearchList();
+    void startSearchThumbnails();
 
     ThumbStore& thumbnails_;
     Settings& settings_;
@@ -67,6 +91,10 @@ class CRightBaseWnd : public QWidget {
     ThumbWorker* thumbWorker_;
     FileOperation* operations_;
     FileCommands* listCommands_;
+    SearchListCtrl* search_ = nullptr;
+    FileCommands* searchCommands_ = nullptr;
+    ThumbView* searchThumbView_ = nullptr;
+    ThumbWorker* searchThumbWorker_ = nullptr;
 };
 
 }  // namespace pelora

@@ -222,6 +222,28 @@ void CMainFrame::connectPanes() {
     connect(&list_->operations(), &FileOperation::undoChanged, this, updateEdit);
     updateEdit();
     connect(list_, &CRightBaseWnd::previewRequested, preview_, &CPreviewWnd::showFile);
+    // Search: the form finds, the right pane shows the results.
+    connect(list_, &CRightBaseWnd::searchRequested, this,
+            [this](const std::string& id) { showSearch(id); });
+    connect(tree_, &CLeftBaseWnd::searchStarted, list_, &CRightBaseWnd::beginSearchResults);
+    connect(tree_, &CLeftBaseWnd::searchFound, list_, &CRightBaseWnd::addSearchResults);
+    connect(tree_, &CLeftBaseWnd::statusText, status_, &QLabel::setText);
+}
+
+void CMainFrame::showSearch(const std::string& folderId) {
+    list_->showSearchList();
+    tree_->showSearchForm(folderId);  // last: the form takes the focus
+    updateChecks();
+}
+
+void CMainFrame::showFolders() {
+    tree_->showTree();
+    list_->showFolderList();
+    updateChecks();
+}
+
+bool CMainFrame::searchShown() const {
+    return tree_->searchFormShown();
 }
 
 void CMainFrame::goToFolder(const std::string& folder) {
@@ -238,9 +260,10 @@ void CMainFrame::run(int id) {
             tree_->folderUp();
             break;
         case ID_BROWSER_SEARCH:
+            if (!searchShown()) showSearch();
+            break;
         case ID_BROWSER_FOLDER:
-            // The search form comes with search; the tree stays shown.
-            actions_[ID_BROWSER_FOLDER]->setChecked(true);
+            if (searchShown()) showFolders();
             break;
         case ID_BROWSER_STYLE:
         case ID_BROWSER_FILTER:
@@ -284,6 +307,7 @@ void CMainFrame::updateChecks() {
             if (id != 0) actions_[id]->setChecked(list_->isChecked(id));
     actions_[ID_BROWSER_STATUS_BAR]->setChecked(!statusBar()->isHidden());
     actions_[ID_BROWSER_TOOLBAR]->setChecked(toolbar_ == nullptr || !toolbar_->isHidden());
+    actions_[ID_BROWSER_FOLDER]->setChecked(!searchShown());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -47,6 +47,13 @@ class CMainFrame : public QMainWindow {
     void goToFolder(const std::string& folder);
     void selectFile(const std::string& path);
 
+    // Search: the search form in the tree's place, with that folder (empty:
+    // the tree's), and the search results in the folder list's. Folder: the
+    // tree and the folder list again.
+    void showSearch(const std::string& folderId = {});
+    void showFolders();
+    [[nodiscard]] bool searchShown() const;
+
     [[nodiscard]] QAction* action(int id) const;
     [[nodiscard]] QString statusText() const;
     [[nodiscard]] CLeftBaseWnd* folderTree() const { return tree_; }

@@ -27,22 +27,10 @@ bmp 'rgb(17,153,221)' "$pictures/a.bmp"
 bmp 'rgb(221,68,17)' "$other/b.bmp"
 bmp 'rgb(34,170,68)' "$other/c.bmp"
 profile="$work/home/config/Pelora/Pelora 2.0.conf"
-printf '[Info]\nbfolder=%s\nfAsso=1\ntip=0\n' "$pictures" >"$profile"
+left_width=200
+printf '[Info]\nbfolder=%s\nfAsso=1\ntip=0\n[Layout]\nLeftVieWidth=%d\n' "$pictures" "$left_width" \
+  >"$profile"
 
-wait_for_colour() {
-  local what=$1 r=$2 g=$3 b=$4 result=""
-  for _ in $(seq 1 75); do
-    /usr/bin/import -window root "$work/screen.png"
-    if result=$(/usr/bin/python3 "$here/find_colour.py" "$work/screen.png" "$r" "$g" "$b" 0); then
-      found_x=$(awk '{print $2}' <<<"$result")
-      found_y=$(awk '{print $3}' <<<"$result")
-      echo "$what: rgb($r,$g,$b) around ($found_x,$found_y)"
-      return 0
-    fi
-    sleep 0.2
-  done
-  fail "$what: rgb($r,$g,$b) is not on the screen (screenshot: $work/screen.png)"
-}
 
 # What the clipboard holds as TYPE, once it holds it (Qt answers a moment later).
 clipboard_as() {
@@ -68,7 +56,10 @@ wait_for_file() {
 xvfb_start "$work"
 pelora_launch "$pelora" "$work" "Pelora"
 echo "browser window $window"
-wait_for_colour "thumbnail of a.bmp" 17 153 221
+# The preview (left column) shows the selected picture too: the list is
+# looked at right of it.
+list_x=$(($(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $NF}') + left_width + 8))
+wait_for_colour "thumbnail of a.bmp" 17 153 221 0 "$list_x"
 xdotool mousemove "$found_x" "$found_y" click 1
 sleep 0.3
 
@@ -88,7 +79,7 @@ sleep 0.3
 xdotool key ctrl+v
 wait_for_file "$pictures/b.bmp" "paste of a copy"
 [ -e "$other/b.bmp" ] || fail "paste of a copy removed its source"
-wait_for_colour "pasted b.bmp in the list" 221 68 17
+wait_for_colour "pasted b.bmp in the list" 221 68 17 0 "$list_x"
 cmp -s "$pictures/b.bmp" "$other/b.bmp" || fail "the pasted copy differs from its source"
 
 # A file manager's cut: moved.
@@ -98,11 +89,11 @@ xdotool key ctrl+v
 wait_for_file "$pictures/c.bmp" "paste of a cut"
 for _ in $(seq 1 50); do [ -e "$other/c.bmp" ] || break; sleep 0.1; done
 [ -e "$other/c.bmp" ] && fail "paste of a cut left its source"
-wait_for_colour "moved c.bmp in the list" 34 170 68
+wait_for_colour "moved c.bmp in the list" 34 170 68 0 "$list_x"
 echo "pasted a copy and a cut"
 
 # Another program writes a file into the shown folder.
 bmp 'rgb(187,51,170)' "$work/d.bmp"
 mv "$work/d.bmp" "$pictures/d.bmp"
-wait_for_colour "d.bmp made by another program" 187 51 170
+wait_for_colour "d.bmp made by another program" 187 51 170 0 "$list_x"
 echo "the list followed another program's file"

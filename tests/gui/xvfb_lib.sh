@@ -115,3 +115,22 @@ window_viewable() {
   id=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$1\"" | awk '{print $1}' | head -1 || true)
   [ -n "$id" ] && xwininfo -id "$id" | grep -q "Map State: IsViewable"
 }
+
+# Waits until the screen shows colour R G B (within TOLERANCE per channel),
+# looking only right of screen column FROM_X when it is given; sets
+# $found_x, $found_y. Needs $work and $here.
+wait_for_colour() {
+  local what=$1 r=$2 g=$3 b=$4 tolerance=${5:-0} from_x=${6:-0} result=""
+  for _ in $(seq 1 75); do
+    /usr/bin/import -window root "$work/screen.png"
+    /usr/bin/convert "$work/screen.png" -crop "+${from_x}+0" +repage "$work/searched.png"
+    if result=$(/usr/bin/python3 "$here/find_colour.py" "$work/searched.png" "$r" "$g" "$b" "$tolerance"); then
+      found_x=$(($(awk '{print $2}' <<<"$result") + from_x))
+      found_y=$(awk '{print $3}' <<<"$result")
+      echo "$what: rgb($r,$g,$b) around ($found_x,$found_y)"
+      return 0
+    fi
+    sleep 0.2
+  done
+  fail "$what: rgb($r,$g,$b) is not on the screen (screenshot: $work/screen.png)"
+}
