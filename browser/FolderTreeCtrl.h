@@ -21,6 +21,8 @@ class FolderTreeCtrl : public QTreeView {
     // The key being handled now, 0 outside a key press: a selection change
     // made while it is set came from the keyboard.
     [[nodiscard]] int keyInProgress() const { return keyInProgress_; }
+    // The folder a drag over the tree is marked on; invalid when none.
+    [[nodiscard]] QModelIndex dropTarget() const { return dropTarget_; }
 
   signals:
     void keyPressed(int key);

@@ -1,5 +1,6 @@
 #include "browser/TransferPlan.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/ShellNamespace.h"
@@ -35,7 +36,7 @@ Qt::DropAction ChooseDropAction(Qt::KeyboardModifiers modifiers, Qt::DropActions
 
 bool AcceptsFiles(const std::string& folder) {
     return !folder.empty() && !shell::IsVirtual(folder) && shell::IsFolder(folder) &&
-           ::access(folder.c_str(), W_OK | X_OK) == 0;
+           ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 }  // namespace pelora

@@ -133,28 +133,6 @@ TEST(FileTransferRules, EachFileGoesWhereAFileManagerPutsIt) {
     EXPECT_EQ(ChooseDropAction(Qt::NoModifier, Qt::LinkAction), Qt::IgnoreAction);
 }
 
-// Drags over and drops onto a widget as the window system would send them.
-struct DragTo {
-    QWidget* target;
-    std::unique_ptr<QMimeData> data;
-    Qt::KeyboardModifiers keys = Qt::NoModifier;
-
-    Qt::DropAction moveTo(QPoint at) {
-        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
-                              keys);
-        QApplication::sendEvent(target, &enter);
-        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, keys);
-        QApplication::sendEvent(target, &move);
-        return move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
-    }
-    bool dropAt(QPoint at) {
-        moveTo(at);
-        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, keys);
-        QApplication::sendEvent(target, &drop);
-        return drop.isAccepted();
-    }
-};
-
 TEST(FileListDrops, TheListTakesFilesOnFoldersAndEmptySpaceNeverOnItsOwnSelection) {
     PaneFixture f;
     ASSERT_TRUE(f.show(f.pics()));
@@ -171,7 +149,7 @@ TEST(FileListDrops, TheListTakesFilesOnFoldersAndEmptySpaceNeverOnItsOwnSelectio
     QSignalSpy dropped(&f.list(), &FileListCtrl::filesDropped);
     const Paths from = {"/elsewhere/x.jpg"};
 
-    DragTo drag{view->viewport(), MakeFileMimeData(from, false)};
+    test::DragTo drag{view->viewport(), MakeFileMimeData(from, false)};
     EXPECT_EQ(drag.moveTo(onFile), Qt::IgnoreAction);  // a file row takes nothing
     EXPECT_EQ(drag.moveTo(onSub1), Qt::MoveAction);
     // The folder under the pointer shows as selected while the drag is over it.
@@ -195,11 +173,10 @@ TEST(FileListDrops, TheListTakesFilesOnFoldersAndEmptySpaceNeverOnItsOwnSelectio
     f.select({sub1, file});
     EXPECT_EQ(drag.moveTo(onSub1), Qt::MoveAction);
     EXPECT_EQ(f.list().selectedRows(), (std::vector<int>{sub1}));
-    QDragLeaveEvent leave;
-    QApplication::sendEvent(view->viewport(), &leave);
+    drag.leave();
     EXPECT_EQ(f.list().selectedRows(), (std::vector<int>{sub1, file}));
 
-    DragTo words{view->viewport(), std::make_unique<QMimeData>()};
+    test::DragTo words{view->viewport(), std::make_unique<QMimeData>()};
     words.data->setText("not files");
     EXPECT_EQ(words.moveTo(onSub1), Qt::IgnoreAction);
     EXPECT_EQ(dropped.count(), 2);

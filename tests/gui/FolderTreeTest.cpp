@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "browser/FileClipboard.h"
 #include "browser/FolderTreeCtrl.h"
 #include "browser/LeftBaseWnd.h"
 #include "platform/FilePath.h"
@@ -283,6 +286,61 @@ TEST(FolderTree, VanishedAndLockedFoldersShowWhyTheyAreEmpty) {
 
     fs::permissions(a / "locked", fs::perms::owner_all);
     fs::permissions(a / "passage", fs::perms::owner_all);
+}
+
+TEST(FolderTree, DropsGoToTheFolderUnderThePointerWhichOpensWhileHovered) {
+    TreeFixture f(/*obeyPermissions=*/true);
+    const fs::path a = f.dir.path() / "A";
+    fs::create_directories(a / "readonly");
+    fs::permissions(a / "readonly", fs::perms::owner_read | fs::perms::owner_exec);
+    for (int i = 0; i < 60; ++i)
+        fs::create_directories(a / ("z" + std::to_string(100 + i)));
+    ASSERT_TRUE(f.goTo(f.path("A")));
+    FolderNode* nodeA = f.selected();
+    ASSERT_TRUE(f.expand(nodeA));
+    FolderTreeCtrl* tree = f.pane->tree();
+    QWidget* viewport = tree->viewport();
+    tree->scrollTo(f.indexOf(nodeA), QAbstractItemView::PositionAtTop);
+    auto centreOf = [&](const std::string& relative) {
+        FolderNode* node = nodeA->childWithId(f.path(relative));
+        EXPECT_NE(node, nullptr) << relative;
+        return tree->visualRect(f.indexOf(node)).center();
+    };
+    QSignalSpy dropped(tree, &FolderTreeCtrl::filesDropped);
+    const std::vector<std::string> files = {"/elsewhere/x.jpg"};
+    test::DragTo drag{viewport, MakeFileMimeData(files, false)};
+
+    // Hovering over B marks it and opens it after a while, not at once.
+    FolderNode* b = nodeA->childWithId(f.path("A/B"));
+    EXPECT_EQ(drag.moveTo(centreOf("A/B")), Qt::MoveAction);
+    EXPECT_EQ(tree->dropTarget(), f.indexOf(b));
+    EXPECT_FALSE(tree->isExpanded(f.indexOf(b)));
+    EXPECT_TRUE(test::WaitUntil([&] { return tree->isExpanded(f.indexOf(b)); }, 3000));
+    ASSERT_TRUE(f.idle());
+
+    // A folder that cannot be written to, and the virtual root, take nothing.
+    EXPECT_EQ(drag.moveTo(centreOf("A/readonly")), Qt::IgnoreAction);
+    const QPoint onRoot = tree->visualRect(f.pane->model().index(0, 0)).center();
+    tree->scrollToTop();
+    EXPECT_EQ(drag.moveTo(onRoot), Qt::IgnoreAction);
+
+    // Near the bottom edge the tree scrolls by itself.
+    const int before = tree->verticalScrollBar()->value();
+    drag.moveTo({20, viewport->height() - 3});
+    EXPECT_TRUE(test::WaitUntil([&] { return tree->verticalScrollBar()->value() > before; }));
+    drag.leave();
+    EXPECT_FALSE(tree->dropTarget().isValid());
+
+    // Ctrl copies; the drop names the folder under the pointer.
+    tree->scrollTo(f.indexOf(nodeA->childWithId(f.path("A/D"))));
+    drag.keys = Qt::ControlModifier;
+    ASSERT_TRUE(drag.dropAt(centreOf("A/D")));
+    ASSERT_EQ(dropped.count(), 1);
+    EXPECT_EQ(dropped[0][0].value<std::vector<std::string>>(), files);
+    EXPECT_EQ(dropped[0][1].value<std::string>(), f.path("A/D"));
+    EXPECT_TRUE(dropped[0][2].toBool());
+    EXPECT_FALSE(tree->dropTarget().isValid());
+    fs::permissions(a / "readonly", fs::perms::owner_all);
 }
 
 }  // namespace

@@ -3,9 +3,14 @@
 // own BMP saver, and waiting for the event loop.
 #pragma once
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QString>
+#include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace pelora::test {
@@ -17,5 +22,38 @@ void WriteSolidBmp(const std::string& path, int width, int height, uint32_t rgb)
 [[nodiscard]] bool WaitUntil(const std::function<bool()>& done, int milliseconds = 5000);
 // Runs the event loop for `milliseconds`.
 void Pause(int milliseconds);
+
+// Drags over and drops onto a widget as the window system would send them:
+// an enter before the first move, a leave or a drop at the end.
+struct DragTo {
+    QWidget* target;
+    std::unique_ptr<QMimeData> data;
+    Qt::KeyboardModifiers keys = Qt::NoModifier;
+    bool inside = false;
+
+    Qt::DropAction moveTo(QPoint at) {
+        if (!inside) {
+            QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
+                                  keys);
+            QApplication::sendEvent(target, &enter);
+            inside = true;
+        }
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, keys);
+        QApplication::sendEvent(target, &move);
+        return move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
+    }
+    bool dropAt(QPoint at) {
+        moveTo(at);
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, keys);
+        QApplication::sendEvent(target, &drop);
+        inside = false;
+        return drop.isAccepted();
+    }
+    void leave() {
+        QDragLeaveEvent event;
+        QApplication::sendEvent(target, &event);
+        inside = false;
+    }
+};
 
 }  // namespace pelora::test
