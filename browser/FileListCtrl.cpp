@@ -423,10 +423,9 @@ bool FileListCtrl::dragEvent(QAbstractItemView* view, QEvent* event) {
         drag->ignore();
         return true;
     }
-    if (event->type() == QEvent::DragEnter) {
+    if (event->type() == QEvent::DragEnter && !dropHighlight_) {
         // The row under the pointer is shown by selecting it; the selection
         // as it was comes back when the drag leaves or drops.
-        endDropHighlight();
         beforeDrag_ = selection_.selection();
         dropHighlight_ = true;
     }
@@ -462,6 +461,9 @@ bool FileListCtrl::dragEvent(QAbstractItemView* view, QEvent* event) {
         move->setDropAction(action);
         move->accept(QRect());
     }
+    // Files are welcome somewhere in the list: the enter is taken, so that the
+    // moves and the leave come here; each move says where a drop goes.
+    if (event->type() == QEvent::DragEnter) move->accept();
     return true;
 }
 

@@ -77,8 +77,9 @@ void FolderTreeCtrl::dragEnterEvent(QDragEnterEvent* event) {
         event->ignore();
         return;
     }
-    event->accept();
+    // Taken wherever it enters: each move says where a drop goes.
     dragMoveEvent(event);
+    event->accept();
 }
 
 void FolderTreeCtrl::dragMoveEvent(QDragMoveEvent* event) {
