@@ -2,8 +2,8 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QStyledItemDelegate>
 
+#include "controls/IndentDelegate.h"
 #include "platform/FilePath.h"
 
 namespace pelora {
@@ -11,23 +11,6 @@ namespace {
 
 constexpr int kLevelRole = Qt::UserRole + 1;
 constexpr int kIndentPerLevel = 10;
-
-// Indents each drop-down entry by its level.
-class IndentDelegate : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem indented = option;
-        indented.rect.adjust(index.data(kLevelRole).toInt() * kIndentPerLevel, 0, 0, 0);
-        QStyledItemDelegate::paint(painter, indented, index);
-    }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.rwidth() += index.data(kLevelRole).toInt() * kIndentPerLevel;
-        return size;
-    }
-};
 
 bool IsEnter(const QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
@@ -43,7 +26,7 @@ FolderAddressBox::FolderAddressBox(QWidget* parent) : QComboBox(parent) {
     setCompleter(nullptr);  // names of entries are no help in typing a path
     setMaxVisibleItems(10);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setItemDelegate(new IndentDelegate(this));
+    setItemDelegate(new IndentDelegate(kLevelRole, kIndentPerLevel, this));
     lineEdit()->installEventFilter(this);
 
     connect(this, &QComboBox::activated, this, [this](int index) {

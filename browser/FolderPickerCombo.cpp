@@ -2,27 +2,14 @@
 
 #include <QFileDialog>
 #include <QKeyEvent>
-#include <QStyledItemDelegate>
 
+#include "controls/IndentDelegate.h"
 #include "platform/FilePath.h"
 
 namespace pelora {
 namespace {
 
 constexpr int kIndentPixels = 16;
-
-// Entries of the drive list show one level in.
-class IndentDelegate : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem indented = option;
-        indented.rect.adjust(index.data(FolderPickerCombo::IndentRole).toInt() * kIndentPixels, 0,
-                             0, 0);
-        QStyledItemDelegate::paint(painter, indented, index);
-    }
-};
 
 std::string WithoutTrailingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/')
@@ -45,7 +32,7 @@ std::string PickerFolderString(const std::string& id,
 }
 
 FolderPickerCombo::FolderPickerCombo(QWidget* parent) : QComboBox(parent) {
-    setItemDelegate(new IndentDelegate(this));
+    setItemDelegate(new IndentDelegate(FolderPickerCombo::IndentRole, kIndentPixels, this));
     setIconSize({16, 16});
     setFocusPolicy(Qt::StrongFocus);
     addItem(QStringLiteral("Browse..."));

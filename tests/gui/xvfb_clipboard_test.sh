@@ -11,12 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xvfb_lib.sh"
 pelora=$1
 work=$2
-xvfb_require_tools
-for tool in xdotool xclip; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
-done
-/usr/bin/python3 -c "import PIL" 2>/dev/null || fail "Pillow is missing (scripts/setup.sh installs python3-pil)"
-[ -x "$pelora" ] || fail "no program at $pelora"
+xvfb_require_ui_tools "$pelora" xclip
 
 rm -rf "$work"
 pictures="$work/pictures"

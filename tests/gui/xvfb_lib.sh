@@ -134,3 +134,16 @@ wait_for_colour() {
   done
   fail "$what: rgb($r,$g,$b) is not on the screen (screenshot: $work/screen.png)"
 }
+
+# The tools of the tests that drive the browser with keys and the mouse and
+# look at colours, any further TOOLS, and the program PELORA.
+xvfb_require_ui_tools() {
+  local pelora=$1 tool
+  shift
+  xvfb_require_tools
+  for tool in xdotool "$@"; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
+  done
+  /usr/bin/python3 -c "import PIL" 2>/dev/null || fail "Pillow is missing (scripts/setup.sh installs python3-pil)"
+  [ -x "$pelora" ] || fail "no program at $pelora"
+}
