@@ -215,7 +215,7 @@ void CMainFrame::connectPanes() {
         actions_[ID_LIST_PASTE]->setEnabled(FileCommands::canPaste());
         actions_[ID_LIST_UNDO]->setEnabled(list_->operations().canUndo());
         actions_[ID_LIST_UNDO]->setText(list_->operations().canUndo()
-                                            ? list_->operations().undoText()
+                                            ? "&" + list_->operations().undoText()
                                             : QStringLiteral("&Undo"));
     };
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, updateEdit);
