@@ -160,7 +160,8 @@ int DesktopWallpaper::set(WallpaperStyle style, const std::function<int(const st
     settings_.writeString("info", "twpaper", before.tile);
     settings_.writeString("info", "swpaper", before.style);
     settings_.sync();
-    const bool ok = backend_->writeValues(ValuesOf(style)) && backend_->setWallpaper(files_.wallpaper);
+    const bool ok =
+        backend_->writeValues(ValuesOf(style)) && backend_->setWallpaper(files_.wallpaper);
     if (shown != nullptr) *shown = ok;
     return 0;
 }

@@ -117,8 +117,7 @@ bool SetX11RootBackground(const std::function<QImage(QSize)>& compose) {
     const xcb_atom_t rootAtom = Atom(c, "_XROOTPMAP_ID");
     const xcb_atom_t esetrootAtom = Atom(c, "ESETROOT_PMAP_ID");
     const xcb_pixmap_t old = PixmapProperty(c, root, rootAtom);
-    if (old != XCB_NONE && old == PixmapProperty(c, root, esetrootAtom))
-        xcb_kill_client(c, old);
+    if (old != XCB_NONE && old == PixmapProperty(c, root, esetrootAtom)) xcb_kill_client(c, old);
 
     const uint32_t background = pixmap != XCB_NONE ? pixmap : uint32_t(XCB_BACK_PIXMAP_NONE);
     xcb_change_window_attributes(c, root, XCB_CW_BACK_PIXMAP, &background);

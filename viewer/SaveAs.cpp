@@ -145,7 +145,8 @@ SaveAsHooks StandardSaveAsHooks() {
         if (!folder.isEmpty()) dialog.setDirectory(folder);
         dialog.setDefaultSuffix(QFileInfo(name).suffix());
         dialog.selectFile(name);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
         return dialog.selectedFiles().first();
     };
     hooks.notify = [](QWidget* parent, const QString& text) {
@@ -182,8 +183,8 @@ SaveAsOutcome RunSaveAs(CImageDocument& document, int displayWidth, int displayH
     outcome.path = PathBytes(chosen);
 
     const int32_t options[4] = {format.option, 0, 0, 0};
-    outcome.result = SavePictureAs(*shown, outcome.path, format.formatCode, options,
-                                   displayWidth, displayHeight);
+    outcome.result = SavePictureAs(*shown, outcome.path, format.formatCode, options, displayWidth,
+                                   displayHeight);
     if (outcome.result != kOk) hooks.notify(parent, SaveFailureText(outcome.path, outcome.result));
     return outcome;
 }

@@ -23,9 +23,9 @@ struct SaveFormat {
     const char* menuText;
     const char* extension;
     uint16_t formatCode;
-    int depth;          // converted to this depth before the dialog (0: kept)
-    bool standardMasks; // colour masks set to 0xFF0000 / 0x00FF00 / 0x0000FF
-    int32_t option;     // the saver's first option word
+    int depth;           // converted to this depth before the dialog (0: kept)
+    bool standardMasks;  // colour masks set to 0xFF0000 / 0x00FF00 / 0x0000FF
+    int32_t option;      // the saver's first option word
 };
 
 // The formats in the order of the Save As menu; the first is JPG (Ctrl+S).
@@ -52,8 +52,8 @@ struct SaveFormat {
 [[nodiscard]] int WritableDepth(uint16_t formatCode, int depth);
 
 // Writes the main picture of `image` at width x height (converted first
-// when its size or a depth the saver cannot write differs) through CImgFile::Save with formatCode and options.
-// Returns the save's result code.
+// when its size or a depth the saver cannot write differs) through CImgFile::Save with formatCode
+// and options. Returns the save's result code.
 [[nodiscard]] int SavePictureAs(const ImageRecord& image, const std::string& path,
                                 uint16_t formatCode, const int32_t options[4], int width,
                                 int height);

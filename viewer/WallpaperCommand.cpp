@@ -7,8 +7,8 @@
 
 namespace pelora {
 
-bool RunWallpaperCommand(int commandId, DesktopWallpaper& wallpaper,
-                         const CImageDocument& document, int displayWidth, int displayHeight,
+bool RunWallpaperCommand(int commandId, DesktopWallpaper& wallpaper, const CImageDocument& document,
+                         int displayWidth, int displayHeight,
                          const std::function<void(const QString&)>& notify) {
     const QString refused = "The desktop did not take the wallpaper.";
     if (commandId == ID_WALLPAPER_RESTORE) {

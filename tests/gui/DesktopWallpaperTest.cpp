@@ -117,7 +117,8 @@ TEST(DesktopWallpaper, RestoreBeforeAnyWallpaperCopiesNothingAndWritesEmptyValue
 TEST(DesktopWallpaper, AFailedSaveLeavesTheDesktopAlone) {
     WallpaperFixture f;
     bool shown = true;
-    EXPECT_EQ(f.wallpaper.set(WallpaperStyle::Tiled, [](const std::string&) { return 5; }, &shown),
+    EXPECT_EQ(f.wallpaper.set(
+                  WallpaperStyle::Tiled, [](const std::string&) { return 5; }, &shown),
               5);
     EXPECT_FALSE(shown);
     EXPECT_TRUE(f.log.written.empty());
@@ -140,8 +141,10 @@ TEST(DesktopWallpaper, GnomeGetsItThroughGsettings) {
     struct Case {
         WallpaperValues values;
         const char* option;  // null: nothing written
-    } cases[] = {{{"0", "0"}, "'centered'"}, {{"1", "1"}, "'wallpaper'"},
-                 {{"0", "2"}, "'stretched'"}, {{"0", "zoom"}, "'zoom'"},
+    } cases[] = {{{"0", "0"}, "'centered'"},
+                 {{"1", "1"}, "'wallpaper'"},
+                 {{"0", "2"}, "'stretched'"},
+                 {{"0", "zoom"}, "'zoom'"},
                  {{"", ""}, nullptr}};
     for (const Case& c : cases) {
         calls.clear();
@@ -149,7 +152,8 @@ TEST(DesktopWallpaper, GnomeGetsItThroughGsettings) {
         if (c.option == nullptr) {
             EXPECT_TRUE(calls.empty());
         } else {
-            EXPECT_EQ(calls, (std::vector<QStringList>{{"set", schema, "picture-options", c.option}}));
+            EXPECT_EQ(calls,
+                      (std::vector<QStringList>{{"set", schema, "picture-options", c.option}}));
         }
     }
     options = "'wallpaper'\n";
@@ -157,8 +161,9 @@ TEST(DesktopWallpaper, GnomeGetsItThroughGsettings) {
 
     calls.clear();
     EXPECT_TRUE(backend->setWallpaper("/home/ann/.local/share/Pelora/it's Ä/Pelora Wallpaper.bmp"));
-    const QString uri = "'file:///home/ann/.local/share/Pelora/it%27s%20%C3%84/"
-                        "Pelora%20Wallpaper.bmp'";
+    const QString uri =
+        "'file:///home/ann/.local/share/Pelora/it%27s%20%C3%84/"
+        "Pelora%20Wallpaper.bmp'";
     EXPECT_EQ(calls, (std::vector<QStringList>{{"set", schema, "picture-uri", uri},
                                                {"set", schema, "picture-uri-dark", uri}}));
     calls.clear();
@@ -183,7 +188,8 @@ TEST(DesktopWallpaper, TheXBackgroundIsComposedCentredTiledOrStretched) {
     picture.setPixel(0, 1, qRgb(0, 0, 255));
     picture.setPixel(1, 1, qRgb(255, 255, 255));
     const QRgb black = qRgb(0, 0, 0);
-    const QImage centred = ComposeWallpaper(picture, QSize(6, 4), ValuesOf(WallpaperStyle::Centered));
+    const QImage centred =
+        ComposeWallpaper(picture, QSize(6, 4), ValuesOf(WallpaperStyle::Centered));
     EXPECT_EQ(centred.pixel(2, 1), qRgb(255, 0, 0));
     EXPECT_EQ(centred.pixel(3, 2), qRgb(255, 255, 255));
     EXPECT_EQ(centred.pixel(0, 0), black);
@@ -191,7 +197,8 @@ TEST(DesktopWallpaper, TheXBackgroundIsComposedCentredTiledOrStretched) {
     const QImage tiled = ComposeWallpaper(picture, QSize(5, 3), ValuesOf(WallpaperStyle::Tiled));
     EXPECT_EQ(tiled.pixel(4, 0), qRgb(255, 0, 0));
     EXPECT_EQ(tiled.pixel(3, 2), qRgb(0, 255, 0));
-    const QImage stretched = ComposeWallpaper(picture, QSize(8, 8), ValuesOf(WallpaperStyle::Stretch));
+    const QImage stretched =
+        ComposeWallpaper(picture, QSize(8, 8), ValuesOf(WallpaperStyle::Stretch));
     EXPECT_EQ(stretched.pixel(0, 0), qRgb(255, 0, 0));
     EXPECT_EQ(stretched.pixel(7, 7), qRgb(255, 255, 255));
 }
@@ -204,8 +211,8 @@ TEST(DesktopWallpaper, TheViewersCommandsSaveTheShownPictureAsBmp) {
     CViewFrame frame(settings);
     DesktopLog log;
     const WallpaperFiles files = WallpaperFilesIn(dir.file("data"));
-    frame.setDesktopWallpaper(
-        std::make_unique<DesktopWallpaper>(settings, std::make_unique<RecordingDesktop>(log), files));
+    frame.setDesktopWallpaper(std::make_unique<DesktopWallpaper>(
+        settings, std::make_unique<RecordingDesktop>(log), files));
     std::vector<QString> notices;
     SaveAsHooks hooks = frame.saveAsHooks();
     hooks.notify = [&](QWidget*, const QString& text) { notices.push_back(text); };
@@ -237,7 +244,8 @@ TEST(DesktopWallpaper, TheViewersCommandsSaveTheShownPictureAsBmp) {
     log.shown.clear();
     frame.action(ID_WALLPAPER_CENTERED)->trigger();
     ASSERT_EQ(notices.size(), 2u);
-    EXPECT_TRUE(notices[1].contains("Pelora Wallpaper.bmp could not be saved")) << notices[1].toStdString();
+    EXPECT_TRUE(notices[1].contains("Pelora Wallpaper.bmp could not be saved"))
+        << notices[1].toStdString();
     EXPECT_TRUE(log.shown.empty());
 }
 

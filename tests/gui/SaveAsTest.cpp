@@ -133,8 +133,8 @@ TEST(SaveAs, APictureIsWrittenAtADepthItsSaverTakes) {
     };
     for (const Case& c : cases) {
         SaveFixture f;
-        const std::string source = f.dir.file(std::string("source.") +
-                                              (c.shownDepth == 4 ? "bmp" : "png"));
+        const std::string source =
+            f.dir.file(std::string("source.") + (c.shownDepth == 4 ? "bmp" : "png"));
         ASSERT_EQ(test::RunConvert(std::string("-size 64x48 gradient:red-blue -colors 16 ") +
                                    (c.shownDepth == 4 ? "-type Palette " : "-alpha set ") +
                                    c.fixture + ":'" + source + "'"),
