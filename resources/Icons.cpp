@@ -57,6 +57,10 @@ QIcon ToolbarIcon(int commandId) {
             return Standard(QStyle::SP_FileDialogToParent);
         case ID_DELETE:
             return Standard(QStyle::SP_TrashIcon);
+        case ID_SAVE_AS_JPG:
+            return Standard(QStyle::SP_DialogSaveButton);
+        case ID_WALLPAPER_CENTERED:
+            return Standard(QStyle::SP_DesktopIcon);
         default:
             return {};
     }

@@ -16,12 +16,14 @@
 #include <sys/stat.h>
 
 #include "controls/ElidedLabel.h"
+#include "platform/DesktopWallpaper.h"
 #include "platform/FilePath.h"
 #include "platform/Settings.h"
 #include "resources/Icons.h"
 #include "viewer/ImageView.h"
 #include "viewer/StatusText.h"
 #include "viewer/ViewMessages.h"
+#include "viewer/WallpaperCommand.h"
 
 namespace pelora {
 
@@ -49,6 +51,14 @@ CViewFrame::CViewFrame(Settings& settings, QWidget* parent)
     view_->setFocus();
 }
 
+namespace {
+
+const std::vector<int> kWallpaperIds = {ID_WALLPAPER_CENTERED, ID_WALLPAPER_TILED,
+                                        ID_WALLPAPER_STRETCH, ID_WALLPAPER_RESTORE,
+                                        ID_WALLPAPER_CLEAR};
+
+}  // namespace
+
 CViewFrame::~CViewFrame() {
     list_.removeListener(this);
 }
@@ -67,6 +77,7 @@ QMenu* CViewFrame::createZoomToMenu(const std::vector<int>& ids, const QString& 
 void CViewFrame::createMenus() {
     QMenu* file = menuBar()->addMenu("&File");
     file->addAction(actions_[ID_FILE_OPEN]);
+    file->addAction(actions_[ID_SAVE_AS_JPG]);
     file->addSeparator();
     file->addAction(actions_[ID_VIEWER_CLOSE]);
     file->addAction(actions_[ID_APP_EXIT]);
@@ -98,6 +109,9 @@ void CViewFrame::createMenus() {
                                     ID_ZOOM_180, ID_ZOOM_260, ID_ZOOM_420},
                                    "Zoom &To"));
 
+    QMenu* tools = menuBar()->addMenu("&Tools");
+    tools->addMenu(createZoomToMenu(kWallpaperIds, "&Wallpaper"));
+
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction(actions_[ID_APP_ABOUT]);
 
@@ -115,7 +129,7 @@ void CViewFrame::createMenus() {
     contextMenu_->addAction(actions_[ID_MOVE_TO]);
     contextMenu_->addAction(actions_[ID_DELETE]);
     view_->setContextMenu(contextMenu_);
-    for (QMenu* menu : {file, edit, view, zoom, contextMenu_})
+    for (QMenu* menu : {file, edit, view, zoom, tools, contextMenu_})
         connect(menu, &QMenu::aboutToShow, this, &CViewFrame::updateCommandStates);
 }
 
@@ -135,6 +149,17 @@ void CViewFrame::createToolbar() {
         button->setPopupMode(mode);
     };
     addButton(ID_FILE_OPEN);
+    // The Save As drop-down lists the formats; the button itself saves a JPG.
+    auto* formats = new QMenu("Save As", this);
+    for (const SaveFormat& format : SaveFormats()) {
+        if (format.commandId == ID_SAVE_AS_JPG) {
+            connect(formats->addAction(format.menuText), &QAction::triggered,
+                    actions_[ID_SAVE_AS_JPG], &QAction::trigger);
+        } else {
+            formats->addAction(actions_[format.commandId]);
+        }
+    }
+    addDropDown(ID_SAVE_AS_JPG, formats, QToolButton::MenuButtonPopup);
     toolbar_->addSeparator();
     addButton(ID_IMAGE_PREVIOUS);
     addButton(ID_IMAGE_NEXT);
@@ -154,6 +179,9 @@ void CViewFrame::createToolbar() {
     connect(zoomMenu_, &QMenu::aboutToHide, this,
             [this] { actions_[ID_ZOOM_LOCK]->setText("Zoom &Lock\tNumPad *"); });
     addDropDown(ID_ZOOM, zoomMenu_, QToolButton::InstantPopup);
+    toolbar_->addSeparator();
+    addDropDown(ID_WALLPAPER_CENTERED, createZoomToMenu(kWallpaperIds, "Wallpaper"),
+                QToolButton::MenuButtonPopup);
     toolbar_->addSeparator();
     addButton(ID_COPY_TO);
     addButton(ID_MOVE_TO);
@@ -198,6 +226,10 @@ void CViewFrame::connectCommands() {
             [this](const std::string& path) { openFile(path); });
     connect(view_, &CImageView::statusMessage, this,
             [this](const QString& text) { statusBar()->showMessage(text, 4000); });
+    for (const SaveFormat& format : SaveFormats())
+        on(format.commandId, [this, id = format.commandId] { saveAs(id); });
+    for (int id : kWallpaperIds)
+        on(id, [this, id] { wallpaperCommand(id); });
     on(ID_IMAGE_FIRST, [this] { view_->first(); });
     on(ID_IMAGE_PREVIOUS, [this] { view_->previous(); });
     on(ID_IMAGE_NEXT, [this] { view_->next(); });
@@ -222,6 +254,12 @@ void CViewFrame::updateCommandStates() {
     for (int id : {ID_IMAGE_PREVIOUS, ID_IMAGE_NEXT, ID_IMAGE_FIRST, ID_IMAGE_LAST, ID_DELETE,
                    ID_COPY_TO, ID_MOVE_TO})
         actions_[id]->setEnabled(hasItem);
+    // Save As and the wallpaper take the picture shown.
+    const bool hasPicture = document_.record() != nullptr;
+    for (const SaveFormat& format : SaveFormats())
+        actions_[format.commandId]->setEnabled(hasPicture);
+    for (int id : {ID_WALLPAPER_CENTERED, ID_WALLPAPER_TILED, ID_WALLPAPER_STRETCH})
+        actions_[id]->setEnabled(hasPicture);
     int mode = view_->zoom().mode();
     actions_[ID_ZOOM_ACTUAL]->setChecked(mode == ZOOM_ACTUAL);
     actions_[ID_ZOOM_BEST_FIT]->setChecked(mode == ZOOM_BEST_FIT);
@@ -307,6 +345,27 @@ void CViewFrame::showOpenDialog() {
     if (!current.isEmpty()) dialog.setDirectory(QFileInfo(current).absolutePath());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     openFile(dialog.selectedFiles().first());
+}
+
+void CViewFrame::saveAs(int id) {
+    const SaveFormat* format = SaveFormatOf(id);
+    if (format == nullptr) return;
+    RunSaveAs(document_, view_->zoom().displayWidth(), view_->zoom().displayHeight(), *format,
+              saveAsHooks_, this);
+}
+
+void CViewFrame::setDesktopWallpaper(std::unique_ptr<DesktopWallpaper> wallpaper) {
+    wallpaper_ = std::move(wallpaper);
+}
+
+void CViewFrame::wallpaperCommand(int id) {
+    if (!wallpaper_) {
+        wallpaper_ = std::make_unique<DesktopWallpaper>(settings_, SystemDesktopBackend(settings_),
+                                                        StandardWallpaperFiles());
+    }
+    RunWallpaperCommand(id, *wallpaper_, document_, view_->zoom().displayWidth(),
+                        view_->zoom().displayHeight(),
+                        [this](const QString& text) { saveAsHooks_.notify(this, text); });
 }
 
 void CViewFrame::toggleFullScreen() {

@@ -7,9 +7,11 @@
 #include <QMainWindow>
 #include <QRect>
 #include <array>
+#include <memory>
 
 #include "browser/FolderImageList.h"
 #include "viewer/ImageDocument.h"
+#include "viewer/SaveAs.h"
 #include "viewer/ViewerCommands.h"
 
 class QLabel;
@@ -19,6 +21,7 @@ class QToolBar;
 namespace pelora {
 
 class CImageView;
+class DesktopWallpaper;
 class Settings;
 
 class CViewFrame : public QMainWindow, private FolderImageListener {
@@ -39,6 +42,11 @@ class CViewFrame : public QMainWindow, private FolderImageListener {
     [[nodiscard]] FolderImageList& imageList() { return list_; }
     [[nodiscard]] QAction* action(int id) const { return actions_[id]; }
     [[nodiscard]] QString statusPaneText(int pane) const;
+    // Save As's dialog and failure notice (tests put in their own).
+    void setSaveAsHooks(SaveAsHooks hooks) { saveAsHooks_ = std::move(hooks); }
+    [[nodiscard]] const SaveAsHooks& saveAsHooks() const { return saveAsHooks_; }
+    // The desktop the Wallpaper commands set (made on first use unless given).
+    void setDesktopWallpaper(std::unique_ptr<DesktopWallpaper> wallpaper);
 
   signals:
     // A double click on the picture: back to the browser at this file.
@@ -65,6 +73,8 @@ class CViewFrame : public QMainWindow, private FolderImageListener {
     void setToolbarText(bool on);
     void saveSettings();
     void backToBrowser();
+    void saveAs(int id);
+    void wallpaperCommand(int id);
 
     Settings& settings_;
     FolderImageList list_;
@@ -79,6 +89,8 @@ class CViewFrame : public QMainWindow, private FolderImageListener {
     int dockShowing_ = 1;  // kept for the filestrip bar
     bool statusBarVisible_ = true;
     bool toolbarVisible_ = true;
+    SaveAsHooks saveAsHooks_ = StandardSaveAsHooks();
+    std::unique_ptr<DesktopWallpaper> wallpaper_;
 };
 
 }  // namespace pelora

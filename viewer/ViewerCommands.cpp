@@ -70,6 +70,23 @@ const std::vector<CommandText>& ViewerCommandTexts() {
         {ID_ZOOM_260, "260%", nullptr, {}},
         {ID_ZOOM_420, "420%", nullptr, {}},
         {ID_APP_ABOUT, "&About Pelora...", nullptr, {}},
+        {ID_SAVE_AS_JPG, "Save &As...\tCtrl+S", "Save As", {K(Qt::CTRL | Qt::Key_S)}},
+        {ID_SAVE_AS_PNG, "PNG FORMAT", nullptr, {}},
+        {ID_SAVE_AS_RAS, "RAS FORMAT", nullptr, {}},
+        {ID_SAVE_AS_RLA, "RLA FORMAT", nullptr, {}},
+        {ID_SAVE_AS_RLE, "RLE FORMAT", nullptr, {}},
+        {ID_SAVE_AS_SGI, "SGI FORMAT", nullptr, {}},
+        {ID_SAVE_AS_TGA, "TGA FORMAT", nullptr, {}},
+        {ID_SAVE_AS_TIFF, "TIFF FORMAT", nullptr, {}},
+        {ID_SAVE_AS_XBM, "XBM FORMAT", nullptr, {}},
+        {ID_SAVE_AS_PIX, "PIX FORMAT", nullptr, {}},
+        {ID_SAVE_AS_PCX, "PCX FORMAT", nullptr, {}},
+        {ID_SAVE_AS_BMP, "BMP FORMAT", nullptr, {}},
+        {ID_WALLPAPER_CENTERED, "&Centered", "Wallpaper", {}},
+        {ID_WALLPAPER_TILED, "&Tiled", nullptr, {}},
+        {ID_WALLPAPER_STRETCH, "&Stretch", nullptr, {}},
+        {ID_WALLPAPER_RESTORE, "&Restore", nullptr, {}},
+        {ID_WALLPAPER_CLEAR, "C&lear", nullptr, {}},
     };
     return texts;
 }
