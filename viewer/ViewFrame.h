@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QRect>
 #include <array>
+#include <memory>
 
 #include "browser/FolderImageList.h"
 #include "viewer/ImageDocument.h"
@@ -18,13 +19,18 @@ class QToolBar;
 
 namespace pelora {
 
+class CDockBar;
+class CFileStripWnd;
 class CImageView;
 class Settings;
+class ThumbStore;
 
 class CViewFrame : public QMainWindow, private FolderImageListener {
     Q_OBJECT
   public:
     explicit CViewFrame(Settings& settings, QWidget* parent = nullptr);
+    // The filestrip takes its thumbnails from `thumbs` (without one it decodes).
+    CViewFrame(Settings& settings, ThumbStore& thumbs, QWidget* parent = nullptr);
     ~CViewFrame() override;
 
     // Rebuilds the image list for the file's folder and shows the file.
@@ -39,6 +45,9 @@ class CViewFrame : public QMainWindow, private FolderImageListener {
     [[nodiscard]] FolderImageList& imageList() { return list_; }
     [[nodiscard]] QAction* action(int id) const { return actions_[id]; }
     [[nodiscard]] QString statusPaneText(int pane) const;
+    // The filestrip bar and its window; null until first shown.
+    [[nodiscard]] CDockBar* stripBar() const { return stripBar_; }
+    [[nodiscard]] CFileStripWnd* strip() const { return strip_; }
 
   signals:
     // A double click on the picture: back to the browser at this file.
@@ -53,6 +62,7 @@ class CViewFrame : public QMainWindow, private FolderImageListener {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    CViewFrame(Settings& settings, ThumbStore* thumbs, QWidget* parent);
     void currentItemShown(const std::string& path, uint16_t formatCode) override;
     void createMenus();
     void createToolbar();
@@ -65,6 +75,12 @@ class CViewFrame : public QMainWindow, private FolderImageListener {
     void setToolbarText(bool on);
     void saveSettings();
     void backToBrowser();
+    void createStripBar();
+    void toggleStrip();
+    // Whether a double click or close may run now; if not, the strip's
+    // worker stops at its next item and runs it then.
+    [[nodiscard]] bool idleFor(IdleQuery query);
+    void stripPassFinished();
 
     Settings& settings_;
     FolderImageList list_;
@@ -75,8 +91,12 @@ class CViewFrame : public QMainWindow, private FolderImageListener {
     QMenu* zoomMenu_ = nullptr;     // the Zoom drop-down, with the lock percentage
     QMenu* contextMenu_ = nullptr;  // the view's context menu
     std::array<QLabel*, 6> panes_{};
-    QRect savedGeometry_;  // before full screen
-    int dockShowing_ = 1;  // kept for the filestrip bar
+    QRect savedGeometry_;                    // before full screen
+    int dockShowing_ = 1;                    // the filestrip bar shows
+    std::unique_ptr<ThumbStore> ownThumbs_;  // none shared: an empty one, never opened
+    ThumbStore* thumbs_ = nullptr;
+    CDockBar* stripBar_ = nullptr;
+    CFileStripWnd* strip_ = nullptr;
     bool statusBarVisible_ = true;
     bool toolbarVisible_ = true;
 };
