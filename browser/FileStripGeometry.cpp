@@ -58,9 +58,8 @@ FileStripGeometry::Span FileStripGeometry::cellsMeeting(QRect rect, int scroll) 
     if (rect.isEmpty() || count == 0) return span;
     // Across the strip every highlight spans the same band.
     const QRect band = cellRect(1, 0).adjusted(-kFrame, -kFrame, kFrame, kFrame);
-    const bool across = horizontal()
-                            ? rect.top() <= band.bottom() && rect.bottom() >= band.top()
-                            : rect.left() <= band.right() && rect.right() >= band.left();
+    const bool across = horizontal() ? rect.top() <= band.bottom() && rect.bottom() >= band.top()
+                                     : rect.left() <= band.right() && rect.right() >= band.left();
     if (!across) return span;
     // Along the strip, the highlight of cell p spans
     // [(p - 1) * stride + 2, (p - 1) * stride + 5 + size + 2].
@@ -76,10 +75,9 @@ std::vector<QRect> FileStripGeometry::perforations(QRect rect, int scroll) const
     std::vector<QRect> holes;
     if (!horizontal() || rect.isEmpty()) return holes;
     // Hole k lies at kPerforationLeft + k * step - scroll.
-    const int first =
-        std::max(0, FloorDiv(rect.left() + scroll - kPerforationLeft - kPerforationWidth + 1 +
-                                 kPerforationStep - 1,
-                             kPerforationStep));
+    const int first = std::max(0, FloorDiv(rect.left() + scroll - kPerforationLeft -
+                                               kPerforationWidth + 1 + kPerforationStep - 1,
+                                           kPerforationStep));
     for (int k = first;; ++k) {
         const int x = kPerforationLeft + k * kPerforationStep - scroll;
         if (x > rect.right()) break;

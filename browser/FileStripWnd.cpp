@@ -47,8 +47,8 @@ QString FileStripTipText(const FolderImageList& list, int position) {
     if (folder.empty() || folder.back() != '/') folder += '/';
     return QStringLiteral("Name: ") + DisplayPath(path.filename().string()) +
            QStringLiteral("\nDimension: ") +
-           QString::asprintf("%dx%dx%d bits", item.thumbnail.imageWidth,
-                             item.thumbnail.imageHeight, item.thumbnail.bitCount) +
+           QString::asprintf("%dx%dx%d bits", item.thumbnail.imageWidth, item.thumbnail.imageHeight,
+                             item.thumbnail.bitCount) +
            QStringLiteral("\nPath: ") + DisplayPath(folder) + QStringLiteral("\nPosition: ") +
            QString::asprintf("%d of %d", position, list.count());
 }
@@ -228,8 +228,8 @@ void CFileStripWnd::paintCell(QPainter& painter, int position, int scroll) {
         painter.drawLine(bevel.topRight(), bevel.bottomRight());
         painter.drawImage(x, y, picture);
     } else if (item.thumbnailMade) {
-        FileIcon(item.path).paint(&painter, QRect(cell.left() + kIconLeft, cell.top() + kIconTop,
-                                                  kIconSize, kIconSize));
+        FileIcon(item.path).paint(
+            &painter, QRect(cell.left() + kIconLeft, cell.top() + kIconTop, kIconSize, kIconSize));
     }
 
     painter.setPen(kNumber);

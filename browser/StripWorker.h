@@ -70,7 +70,7 @@ class StripWorker : public QObject {
     void finishIfDone();
 
     FolderImageList& list_;
-    ThumbPassCursor cursor_;  // touched only by the worker thread
+    ThumbPassCursor cursor_;   // touched only by the worker thread
     uint64_t cursorPass_ = 0;  // likewise
     std::unique_ptr<Queue> queue_;
     std::vector<ThumbnailRequest> waiting_;  // by position - 1; path empty when not waiting

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the tests whose code uses threads (job queue, decode thread, document,
 # viewer window, application shell, thumbnail store and maker, folder pane,
-# address box, file list pane, thumbnail worker and preview pane) from
+# address box, file list pane, thumbnail worker, preview pane and filestrip) from
 # a ThreadSanitizer build.
 # Usage: scripts/thread-tests.sh BUILD_DIR
 set -euo pipefail
@@ -9,4 +9,4 @@ cd "$(dirname "$0")/.."
 build=${1:-build-tsan}
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" \
-  -R '^(JobQueue|DecodeThread|DecodeJob|ImageDocument|ViewerWindow|ThumbStoreTest|ThumbMakerTest|AppShell|FolderTree|FolderAddressBox|FileListPane|ThumbWorkerTest|PreviewPane)\.'
+  -R '^(JobQueue|DecodeThread|DecodeJob|ImageDocument|ViewerWindow|ThumbStoreTest|ThumbMakerTest|AppShell|FolderTree|FolderAddressBox|FileListPane|ThumbWorkerTest|PreviewPane|FileStripWnd|FileStripFrame)\.'

@@ -209,7 +209,8 @@ TEST(FileStripWnd, ShowsThumbnailsNumbersAndTheCurrentCell) {
     EXPECT_EQ(at(2, -3, 33), QColor(170, 181, 212));
     EXPECT_EQ(at(2, -2, 33), QColor(170, 181, 212));
     EXPECT_EQ(at(2, -1, 1), QColor(74, 74, 74));
-    EXPECT_EQ(at(2, -1, 33).rgb(), strip.palette().color(QPalette::Dark).rgb()) << "the bevel's shadow";
+    EXPECT_EQ(at(2, -1, 33).rgb(), strip.palette().color(QPalette::Dark).rgb())
+        << "the bevel's shadow";
     EXPECT_EQ(at(2, 80, 33).rgb(), strip.palette().color(QPalette::Light).rgb()) << "its highlight";
 }
 
@@ -255,17 +256,35 @@ TEST(FileStripWnd, SelectingScrollsTheCurrentCellIntoSight) {
     ASSERT_TRUE(PassDone(strip));
 }
 
-TEST(FileStripWnd, HoverTextNamesDimensionFolderAndPosition) {
+TEST(FileStripWnd, HoverTipNamesDimensionFolderAndPosition) {
     StripFixture f;
     FolderImageList list;
     ThumbStore noDatabase;
     CFileStripWnd strip(list, noDatabase);
+    strip.resize(600, 111);
+    strip.show();
+    strip.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&strip));
     list.buildFromFile(f.file("a.bmp"));
     ASSERT_TRUE(PassDone(strip));
-    EXPECT_EQ(FileStripTipText(list, 4),
-              "Name: c.bmp\nDimension: 200x150x24 bits\nPath: " +
-                  QString::fromStdString(f.dir.path().string()) + "/\nPosition: 4 of 5");
+    const QString text = "Name: c.bmp\nDimension: 200x150x24 bits\nPath: " +
+                         QString::fromStdString(f.dir.path().string()) + "/\nPosition: 4 of 5";
+    EXPECT_EQ(FileStripTipText(list, 4), text);
     EXPECT_EQ(FileStripTipText(list, 6), QString());
+
+    const QPoint onC = strip.stripLayout().cellRect(4, 0).center();
+    QTest::mouseMove(strip.viewport(), onC);
+    EXPECT_FALSE(strip.tipShown()) << "not before its delay";
+    ASSERT_TRUE(test::WaitUntil([&] { return strip.tipShown(); }, 2000));
+    EXPECT_EQ(strip.tipText(), text);
+    QTest::mousePress(strip.viewport(), Qt::RightButton, {}, onC);
+    EXPECT_FALSE(strip.tipShown()) << "a button hides it";
+    QTest::mouseRelease(strip.viewport(), Qt::RightButton, {}, onC);
+    QTest::mouseMove(strip.viewport(), onC + QPoint(85, 0));
+    ASSERT_TRUE(test::WaitUntil([&] { return strip.tipShown(); }, 2000));
+    EXPECT_TRUE(strip.tipText().endsWith("Position: 5 of 5"));
+    QTest::keyClick(&strip, Qt::Key_Shift);
+    EXPECT_FALSE(strip.tipShown()) << "a key hides it";
 }
 
 TEST(FileStripWnd, ASecondVisitReadsTheDatabase) {
@@ -331,11 +350,41 @@ TEST(FileStripFrame, TheToggleHidesShowsAndIsKept) {
     EXPECT_TRUE(toggle->isChecked());
     ASSERT_TRUE(PassDone(*f.frame->strip()));
     EXPECT_TRUE(f.frame->imageList().itemAt(5).thumbnailMade) << "made when first shown";
+    // Full screen leaves the view alone on the screen, and gives the bar back.
+    f.frame->toggleFullScreen();
+    EXPECT_FALSE(f.frame->stripBar()->isVisible());
+    f.frame->toggleFullScreen();
+    EXPECT_TRUE(f.frame->stripBar()->isVisible());
     toggle->trigger();
     EXPECT_FALSE(f.frame->stripBar()->isVisible());
     EXPECT_FALSE(toggle->isChecked());
     f.frame->close();
     EXPECT_EQ(f.settings.readInt("ViewFr", "ImgDockShowing", 1), 0);
+}
+
+TEST(FileStripFrame, TheBarsOwnCloseButtonCountsAsHidingIt) {
+    FrameFixture f;
+    f.frame->stripBar()->close();
+    EXPECT_FALSE(f.frame->action(ID_FILESTRIP_THUMB)->isChecked());
+    f.frame->close();
+    EXPECT_EQ(f.settings.readInt("ViewFr", "ImgDockShowing", 1), 0);
+}
+
+TEST(FileStripFrame, KeysStillStepWhileTheStripHasTheFocus) {
+    FrameFixture f;
+    f.frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.frame.get()));
+    f.frame->openFile(f.pictures.file("a.bmp"));
+    CFileStripWnd& strip = *f.frame->strip();
+    QTest::mouseClick(strip.viewport(), Qt::LeftButton, {},
+                      strip.stripLayout().cellRect(2, 0).center());
+    ASSERT_TRUE(strip.hasFocus());
+    EXPECT_EQ(f.frame->imageList().position(), 2);
+    QTest::keyClick(&strip, Qt::Key_PageDown);
+    EXPECT_EQ(f.frame->imageList().position(), 3);
+    QTest::keyClick(&strip, Qt::Key_End);
+    EXPECT_EQ(f.frame->imageList().position(), 5);
+    ASSERT_TRUE(PassDone(strip));
 }
 
 // A close or a double click while the worker runs waits for it to stop at
