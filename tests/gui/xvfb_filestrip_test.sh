@@ -2,7 +2,9 @@
 # The viewer's filestrip in the real pelora under Xvfb: opened on one of four
 # solid-colour pictures, the strip below the picture shows all four
 # thumbnails in folder order on its background, the current cell framed; a
-# click on the last thumbnail shows that picture, and U hides the strip.
+# click on the last thumbnail shows that picture, U hides the strip and
+# shows it again, and dragged by its title bar to the left side it turns into
+# a column.
 # Usage: xvfb_filestrip_test.sh PELORA WORKDIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,6 +30,7 @@ done
 xvfb_start "$work"
 pelora_start "$pelora" "$pictures/a.bmp" "$work"
 window_centre
+left=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $NF}')
 bottom=$(($(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $NF}') + \
   $(xwininfo -id "$window" | awk '/Height:/ {print $NF}')))
 
@@ -78,3 +81,28 @@ done
 /usr/bin/python3 "$here/find_colour.py" "$work/screen.png" 34 170 68 >/dev/null &&
   fail "the strip still shows after U"
 echo "U hid the strip"
+
+# U again, and a drag of the bar's title (left of the cells) to the window's
+# left edge: the thumbnails stand in a column there.
+xdotool key u
+wait_for_colour "thumbnail of c.bmp, shown again" 34 170 68
+xdotool mousemove $((left + 9)) "$found_y" mousedown 1 sleep 0.3 \
+  mousemove $((left + 30)) $((centre_y + 50)) sleep 0.3 mousemove $((left + 10)) "$centre_y" sleep 0.3 \
+  mousemove $((left + 4)) "$centre_y" sleep 0.5 mouseup 1
+# (d.bmp is shown in the view as well: b and c tell the column.)
+previous_y=0
+column_x=""
+for i in 1 2; do
+  read -r r g b <<<"${colours[$i]}"
+  for _ in $(seq 1 50); do
+    wait_for_colour "thumbnail of ${names[$i]}.bmp" "$r" "$g" "$b"
+    [ "$found_x" -lt $((left + 111)) ] && break
+    sleep 0.1
+  done
+  [ "$found_x" -lt $((left + 111)) ] || fail "${names[$i]}.bmp's thumbnail is at x $found_x, not at the left side"
+  [ "$found_y" -gt "$previous_y" ] || fail "${names[$i]}.bmp's thumbnail is not below the one before"
+  [ -z "$column_x" ] || [ "$found_x" -eq "$column_x" ] || fail "the thumbnails are not in one column"
+  column_x=$found_x
+  previous_y=$found_y
+done
+echo "docked left: one column at x $column_x"
