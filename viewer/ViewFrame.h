@@ -91,14 +91,17 @@ class CViewFrame : public QMainWindow, private FolderImageListener {
     QMenu* zoomMenu_ = nullptr;     // the Zoom drop-down, with the lock percentage
     QMenu* contextMenu_ = nullptr;  // the view's context menu
     std::array<QLabel*, 6> panes_{};
-    QRect savedGeometry_;                    // before full screen
-    int dockShowing_ = 1;                    // the filestrip bar shows
-    std::unique_ptr<ThumbStore> ownThumbs_;  // none shared: an empty one, never opened
+    QRect savedGeometry_;  // before full screen
+    int dockShowing_ = 1;  // kept for the filestrip bar
+    bool statusBarVisible_ = true;
+    bool toolbarVisible_ = true;
+
+    // The filestrip bar, made when first shown. Its thumbnails come from the
+    // shared database, or, when none was given, from an empty one never opened.
+    std::unique_ptr<ThumbStore> ownThumbs_;
     ThumbStore* thumbs_ = nullptr;
     CDockBar* stripBar_ = nullptr;
     CFileStripWnd* strip_ = nullptr;
-    bool statusBarVisible_ = true;
-    bool toolbarVisible_ = true;
 };
 
 }  // namespace pelora
