@@ -26,7 +26,8 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPELORA_THREAD_SANITIZE=ON >/dev/null
 cmake --build build-tsan -j "$jobs" --target pelora_viewer_tests pelora_image_tests \
   pelora_browser_tree_tests pelora_browser_list_tests pelora_browser_thumbs_tests \
-  pelora_preview_tests pelora_file_operation_tests pelora_browser_search_tests
+  pelora_preview_tests pelora_file_operation_tests pelora_browser_search_tests \
+  pelora_filestrip_tests
 
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$jobs"

@@ -95,7 +95,7 @@ bool CPeloraApp::event(QEvent* event) {
 
 CViewFrame& CPeloraApp::ensureViewFrame() {
     if (!viewFrame_) {
-        viewFrame_ = std::make_unique<CViewFrame>(*settings_);
+        viewFrame_ = std::make_unique<CViewFrame>(*settings_, thumbs_);
         const ViewFrameSettings stored = ViewFrameSettings::read(*settings_);
         viewFrame_->setGeometry(FrameRect(stored.left, stored.top, stored.right, stored.bottom));
         connect(viewFrame_.get(), &CViewFrame::browserRequested, this,

@@ -15,6 +15,9 @@
 
 #include <sys/stat.h>
 
+#include "browser/FileStripWnd.h"
+#include "browser/ThumbStore.h"
+#include "controls/DockBar.h"
 #include "controls/ElidedLabel.h"
 #include "platform/DesktopWallpaper.h"
 #include "platform/FilePath.h"
@@ -28,6 +31,12 @@
 namespace pelora {
 
 CViewFrame::CViewFrame(Settings& settings, QWidget* parent)
+    : CViewFrame(settings, nullptr, parent) {}
+
+CViewFrame::CViewFrame(Settings& settings, ThumbStore& thumbs, QWidget* parent)
+    : CViewFrame(settings, &thumbs, parent) {}
+
+CViewFrame::CViewFrame(Settings& settings, ThumbStore* thumbs, QWidget* parent)
     : QMainWindow(parent),
       settings_(settings),
       view_(new CImageView(document_, &list_, this)),
@@ -43,6 +52,12 @@ CViewFrame::CViewFrame(Settings& settings, QWidget* parent)
     createMenus();
     createToolbar();
     createStatusBar();
+    thumbs_ = thumbs;
+    if (thumbs_ == nullptr) {
+        ownThumbs_ = std::make_unique<ThumbStore>();
+        thumbs_ = ownThumbs_.get();
+    }
+    if (dockShowing_ != 0) createStripBar();
     connectCommands();
     // Keys work while menu bar and toolbar are hidden in full screen.
     for (const auto& [id, action] : actions_.all())
@@ -60,6 +75,9 @@ const std::vector<int> kWallpaperIds = {ID_WALLPAPER_CENTERED, ID_WALLPAPER_TILE
 }  // namespace
 
 CViewFrame::~CViewFrame() {
+    // The strip listens to the list and its worker uses the database: it
+    // goes before either.
+    delete stripBar_;
     list_.removeListener(this);
 }
 
@@ -91,6 +109,7 @@ void CViewFrame::createMenus() {
     view->addAction(actions_[ID_VIEW_TOOLBAR]);
     view->addAction(actions_[ID_TOOLBAR_TEXT]);
     view->addAction(actions_[ID_VIEW_STATUS_BAR]);
+    view->addAction(actions_[ID_FILESTRIP_THUMB]);
     view->addSeparator();
     view->addAction(actions_[ID_FULL_SCREEN]);
     view->addSeparator();
@@ -219,6 +238,7 @@ void CViewFrame::connectCommands() {
         statusBarVisible_ = on;
         statusBar()->setVisible(on);
     });
+    on(ID_FILESTRIP_THUMB, [this] { toggleStrip(); });
     on(ID_FULL_SCREEN, [this] { toggleFullScreen(); });
     connect(view_, &CImageView::fullScreenToggleRequested, this, &CViewFrame::toggleFullScreen);
     connect(view_, &CImageView::doubleClicked, this, &CViewFrame::backToBrowser);
@@ -268,6 +288,7 @@ void CViewFrame::updateCommandStates() {
     actions_[ID_TOOLBAR_TEXT]->setChecked(toolbar_->toolButtonStyle() ==
                                           Qt::ToolButtonTextUnderIcon);
     actions_[ID_VIEW_STATUS_BAR]->setChecked(statusBarVisible_);
+    actions_[ID_FILESTRIP_THUMB]->setChecked(dockShowing_ != 0);
     actions_[ID_FULL_SCREEN]->setChecked(view_->fullScreen());
 }
 
@@ -375,6 +396,7 @@ void CViewFrame::toggleFullScreen() {
         menuBar()->hide();
         toolbar_->hide();
         statusBar()->hide();
+        if (stripBar_) stripBar_->hide();
         view_->setFullScreen(true);
         // Without a window manager showFullScreen() changes nothing: the
         // frame itself is moved and sized so that the view covers the screen.
@@ -386,6 +408,7 @@ void CViewFrame::toggleFullScreen() {
         menuBar()->show();
         toolbar_->setVisible(toolbarVisible_);
         statusBar()->setVisible(statusBarVisible_);
+        if (stripBar_) stripBar_->setVisible(dockShowing_ != 0);
         setGeometry(savedGeometry_);
     }
     updateCommandStates();
@@ -423,7 +446,7 @@ void CViewFrame::wheelEvent(QWheelEvent* event) {
 }
 
 void CViewFrame::closeEvent(QCloseEvent* event) {
-    if (!list_.isIdle(IdleQuery::Close)) {
+    if (!idleFor(IdleQuery::Close)) {
         event->ignore();
         return;
     }
@@ -435,8 +458,68 @@ void CViewFrame::closeEvent(QCloseEvent* event) {
 void CViewFrame::backToBrowser() {
     // While the filestrip still makes thumbnails the list keeps the double
     // click and hands it back when the worker stops.
-    if (!list_.isIdle(IdleQuery::DoubleClick)) return;
+    if (!idleFor(IdleQuery::DoubleClick)) return;
     emit browserRequested(list_.detachCurrentPath());
+}
+
+bool CViewFrame::idleFor(IdleQuery query) {
+    if (list_.isIdle(query)) return true;
+    if (strip_ != nullptr) strip_->stopThumbnails();
+    return false;
+}
+
+void CViewFrame::stripPassFinished() {
+    // Run as a message of its own: the close or the way back must not
+    // happen inside the worker's delivery or inside the refused close.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            switch (list_.takePendingAction()) {
+                case IdleAction::DoubleClick:
+                    backToBrowser();
+                    break;
+                case IdleAction::Close:
+                    close();
+                    break;
+                case IdleAction::None:
+                    break;
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void CViewFrame::createStripBar() {
+    stripBar_ = new CDockBar(QStringLiteral("ImgDockBar"), this);
+    stripBar_->setObjectName(QStringLiteral("ImgDockBar"));
+    strip_ = new CFileStripWnd(list_, *thumbs_, stripBar_);
+    stripBar_->setWidget(strip_);
+    addDockWidget(Qt::BottomDockWidgetArea, stripBar_);
+    stripBar_->show();
+    connect(stripBar_, &CDockBar::orientationChanged, strip_, [this](Qt::Orientation orientation) {
+        strip_->setOrientation(orientation == Qt::Horizontal ? StripOrientation::Horizontal
+                                                             : StripOrientation::Vertical);
+    });
+    connect(stripBar_, &CDockBar::closedByUser, this, [this] {
+        dockShowing_ = 0;
+        updateCommandStates();
+    });
+    connect(strip_, &CFileStripWnd::thumbnailPassFinished, this, &CViewFrame::stripPassFinished);
+    strip_->startThumbnails();
+}
+
+void CViewFrame::toggleStrip() {
+    if (dockShowing_ != 0 && stripBar_ != nullptr) {
+        stripBar_->hide();
+        dockShowing_ = 0;
+    } else if (stripBar_ != nullptr) {
+        stripBar_->show();
+        strip_->viewport()->update();
+        dockShowing_ = 1;
+    } else {
+        createStripBar();
+        dockShowing_ = 1;
+    }
+    updateCommandStates();
 }
 
 void CViewFrame::openList(const std::vector<ImageListRow>& rows, int openedRow) {

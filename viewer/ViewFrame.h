@@ -20,14 +20,19 @@ class QToolBar;
 
 namespace pelora {
 
+class CDockBar;
+class CFileStripWnd;
 class CImageView;
 class DesktopWallpaper;
 class Settings;
+class ThumbStore;
 
 class CViewFrame : public QMainWindow, private FolderImageListener {
     Q_OBJECT
   public:
     explicit CViewFrame(Settings& settings, QWidget* parent = nullptr);
+    // The filestrip takes its thumbnails from `thumbs` (without one it decodes).
+    CViewFrame(Settings& settings, ThumbStore& thumbs, QWidget* parent = nullptr);
     ~CViewFrame() override;
 
     // Rebuilds the image list for the file's folder and shows the file.
@@ -47,6 +52,9 @@ class CViewFrame : public QMainWindow, private FolderImageListener {
     [[nodiscard]] const SaveAsHooks& saveAsHooks() const { return saveAsHooks_; }
     // The desktop the Wallpaper commands set (made on first use unless given).
     void setDesktopWallpaper(std::unique_ptr<DesktopWallpaper> wallpaper);
+    // The filestrip bar and its window; null until first shown.
+    [[nodiscard]] CDockBar* stripBar() const { return stripBar_; }
+    [[nodiscard]] CFileStripWnd* strip() const { return strip_; }
 
   signals:
     // A double click on the picture: back to the browser at this file.
@@ -61,6 +69,7 @@ class CViewFrame : public QMainWindow, private FolderImageListener {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    CViewFrame(Settings& settings, ThumbStore* thumbs, QWidget* parent);
     void currentItemShown(const std::string& path, uint16_t formatCode) override;
     void createMenus();
     void createToolbar();
@@ -75,6 +84,12 @@ class CViewFrame : public QMainWindow, private FolderImageListener {
     void backToBrowser();
     void saveAs(int id);
     void wallpaperCommand(int id);
+    void createStripBar();
+    void toggleStrip();
+    // Whether a double click or close may run now; if not, the strip's
+    // worker stops at its next item and runs it then.
+    [[nodiscard]] bool idleFor(IdleQuery query);
+    void stripPassFinished();
 
     Settings& settings_;
     FolderImageList list_;
@@ -91,6 +106,13 @@ class CViewFrame : public QMainWindow, private FolderImageListener {
     bool toolbarVisible_ = true;
     SaveAsHooks saveAsHooks_ = StandardSaveAsHooks();
     std::unique_ptr<DesktopWallpaper> wallpaper_;
+
+    // The filestrip bar, made when first shown. Its thumbnails come from the
+    // shared database, or, when none was given, from an empty one never opened.
+    std::unique_ptr<ThumbStore> ownThumbs_;
+    ThumbStore* thumbs_ = nullptr;
+    CDockBar* stripBar_ = nullptr;
+    CFileStripWnd* strip_ = nullptr;
 };
 
 }  // namespace pelora

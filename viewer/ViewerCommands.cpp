@@ -24,6 +24,7 @@ const std::vector<CommandText>& ViewerCommandTexts() {
          nullptr,
          {K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
          true},
+        {ID_FILESTRIP_THUMB, "F&ilestrip Thumb\tU", nullptr, {K(Qt::Key_U)}, true},
         {ID_FULL_SCREEN, "&Full Screen\tF", nullptr, {K(Qt::Key_F)}, true},
         {ID_IMAGE_PREVIOUS,
          "&Previous\tPage Up",

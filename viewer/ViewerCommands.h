@@ -43,6 +43,7 @@ enum CommandId : int {
     ID_ZOOM_BEST_FIT = 32852,
     ID_ZOOM_LOCK = 32853,
     ID_TOOLBAR_TEXT = 32857,
+    ID_FILESTRIP_THUMB = 32867,
     ID_VIEWER_CLOSE = 32868,
     // Save As, one command per format (the first is JPG, Ctrl+S).
     ID_SAVE_AS_JPG = 32826,
