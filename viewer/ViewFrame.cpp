@@ -19,6 +19,7 @@
 #include "platform/FilePath.h"
 #include "platform/Settings.h"
 #include "resources/Icons.h"
+#include "viewer/EditCommands.h"
 #include "viewer/ImageView.h"
 #include "viewer/StatusText.h"
 #include "viewer/ViewMessages.h"
@@ -98,6 +99,11 @@ void CViewFrame::createMenus() {
                                     ID_ZOOM_180, ID_ZOOM_260, ID_ZOOM_420},
                                    "Zoom &To"));
 
+    QMenu* tools = menuBar()->addMenu("&Tools");
+    tools->addAction(actions_[ID_ROTATE_FLIP]);
+    tools->addAction(actions_[ID_RESIZE]);
+    tools->addAction(actions_[ID_ADJUST_COLOR]);
+
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction(actions_[ID_APP_ABOUT]);
 
@@ -115,7 +121,7 @@ void CViewFrame::createMenus() {
     contextMenu_->addAction(actions_[ID_MOVE_TO]);
     contextMenu_->addAction(actions_[ID_DELETE]);
     view_->setContextMenu(contextMenu_);
-    for (QMenu* menu : {file, edit, view, zoom, contextMenu_})
+    for (QMenu* menu : {file, edit, view, zoom, tools, contextMenu_})
         connect(menu, &QMenu::aboutToShow, this, &CViewFrame::updateCommandStates);
 }
 
@@ -198,6 +204,9 @@ void CViewFrame::connectCommands() {
             [this](const std::string& path) { openFile(path); });
     connect(view_, &CImageView::statusMessage, this,
             [this](const QString& text) { statusBar()->showMessage(text, 4000); });
+    on(ID_ROTATE_FLIP, [this] { RotateFlipCommand({this, list_, document_}, ProgramFolder()); });
+    on(ID_RESIZE, [this] { ResizeCommand({this, list_, document_}); });
+    on(ID_ADJUST_COLOR, [this] { view_->adjustColour(); });
     on(ID_IMAGE_FIRST, [this] { view_->first(); });
     on(ID_IMAGE_PREVIOUS, [this] { view_->previous(); });
     on(ID_IMAGE_NEXT, [this] { view_->next(); });
@@ -220,8 +229,10 @@ void CViewFrame::updateCommandStates() {
     // Navigation wraps around, so it is offered whenever there is an image.
     bool hasItem = list_.position() >= 1;
     for (int id : {ID_IMAGE_PREVIOUS, ID_IMAGE_NEXT, ID_IMAGE_FIRST, ID_IMAGE_LAST, ID_DELETE,
-                   ID_COPY_TO, ID_MOVE_TO})
+                   ID_COPY_TO, ID_MOVE_TO, ID_ROTATE_FLIP})
         actions_[id]->setEnabled(hasItem);
+    for (int id : {ID_RESIZE, ID_ADJUST_COLOR})
+        actions_[id]->setEnabled(document_.record() != nullptr);
     int mode = view_->zoom().mode();
     actions_[ID_ZOOM_ACTUAL]->setChecked(mode == ZOOM_ACTUAL);
     actions_[ID_ZOOM_BEST_FIT]->setChecked(mode == ZOOM_BEST_FIT);

@@ -70,6 +70,9 @@ const std::vector<CommandText>& ViewerCommandTexts() {
         {ID_ZOOM_260, "260%", nullptr, {}},
         {ID_ZOOM_420, "420%", nullptr, {}},
         {ID_APP_ABOUT, "&About Pelora...", nullptr, {}},
+        {ID_ROTATE_FLIP, "&Rotate/Flip...\tCtrl+T", nullptr, {K(Qt::CTRL | Qt::Key_T)}},
+        {ID_RESIZE, "Re&size...\tCtrl+R", nullptr, {K(Qt::CTRL | Qt::Key_R)}},
+        {ID_ADJUST_COLOR, "&Adjust Color...\tCtrl+A", nullptr, {K(Qt::CTRL | Qt::Key_A)}},
     };
     return texts;
 }

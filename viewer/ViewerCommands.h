@@ -28,6 +28,8 @@ enum CommandId : int {
     ID_MOVE_TO = 32789,
     ID_DELETE = 32790,
     ID_VIEW_STATUS_BAR = 32791,
+    ID_ROTATE_FLIP = 32792,
+    ID_RESIZE = 32793,
     ID_ZOOM = 32840,
     ID_ZOOM_IN = 32841,
     ID_ZOOM_140 = 32842,
@@ -42,6 +44,7 @@ enum CommandId : int {
     ID_ZOOM_ACTUAL = 32851,
     ID_ZOOM_BEST_FIT = 32852,
     ID_ZOOM_LOCK = 32853,
+    ID_ADJUST_COLOR = 32856,
     ID_TOOLBAR_TEXT = 32857,
     ID_VIEWER_CLOSE = 32868,
 };
