@@ -3,17 +3,17 @@
 // writes, and the original kept when a save fails.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <QCheckBox>
-#include <QLabel>
 #include <QColorDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 #include "browser/FolderImageList.h"
 #include "image/ResultCode.h"
@@ -64,7 +64,8 @@ TEST(Revolo, ReturnsTheChosenTransformAndLeavesTheRecordAlone) {
             title = dialog->windowTitle();
             dialog->findChild<QRadioButton*>(c.operation)->click();
             if (c.angleButton != nullptr) dialog->findChild<QRadioButton*>(c.angleButton)->click();
-            if (c.otherAngle != 0) dialog->findChild<QSpinBox*>("otherAngle")->setValue(c.otherAngle);
+            if (c.otherAngle != 0)
+                dialog->findChild<QSpinBox*>("otherAngle")->setValue(c.otherAngle);
             dialog->findChild<QCheckBox*>("replaceFile")->setChecked(c.replace);
             dialog->accept();
         });

@@ -10,9 +10,9 @@
 #include <QSpinBox>
 #include <vector>
 
+#include "image/ColourAdjust.h"
 #include "tests/gui/EditTestSupport.h"
 #include "tests/support/Records.h"
-#include "image/ColourAdjust.h"
 #include "viewer/AdjustColorDialog.h"
 #include "viewer/ResizeDialog.h"
 #include "viewer/ViewerCommands.h"
