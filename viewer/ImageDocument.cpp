@@ -95,6 +95,12 @@ void CImageDocument::releasePicture() {
 
 void CImageDocument::reload(const ZoomModel& zoom) {
     if (path_.empty() || state_ == DocumentState::NoPicture) return;
+    if (previewBase_) {
+        // A decode would replace the picture under the preview: scale it.
+        rescale(zoom.displayWidth(), zoom.displayHeight());
+        emit changed();
+        return;
+    }
     if (!edited_) {
         request(zoom);
         return;
@@ -196,6 +202,10 @@ void CImageDocument::adopt(const DecodeResult& result) {
 
 void CImageDocument::rescale(int width, int height) {
     if (bitmap_.isNull() || width <= 0 || height <= 0) return;
+    if (previewBase_ && bitmap_.size() != QSize(width, height)) {
+        QImage shown = DisplayBitmap(preview_->get(), width, height);
+        if (!shown.isNull()) bitmap_ = shown;
+    }
     if (bitmap_.size() != QSize(width, height))
         bitmap_ = bitmap_.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (player_) player_->setDisplaySize(QSize(width, height));
@@ -267,8 +277,14 @@ void CImageDocument::endColourPreview(bool keep) {
     if (!previewBase_) return;
     std::unique_ptr<OwnedRecord> adjusted = std::move(preview_);
     previewBase_.reset();
+    // The picture as it was, at the size shown now.
+    const QSize size = bitmap_.size();
     bitmap_ = unadjustedBitmap_;
     unadjustedBitmap_ = QImage();
+    if (bitmap_.size() != size && picture_) {
+        QImage shown = DisplayBitmap(picture_->record.get(), size.width(), size.height());
+        if (!shown.isNull()) bitmap_ = shown;
+    }
     if (keep && edit([&](ImageRecord& image) {
             ReleaseRecord(image);
             image = adjusted->release();

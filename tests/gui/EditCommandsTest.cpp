@@ -19,6 +19,7 @@
 #include "image/ResultCode.h"
 #include "image/codecs/Jpeg.h"
 #include "tests/gui/EditTestSupport.h"
+#include "tests/support/GifBytes.h"
 #include "tests/support/RecordBuilder.h"
 #include "tests/support/Records.h"
 #include "viewer/RevoloCall.h"
@@ -159,6 +160,63 @@ TEST(RotateFlip, WithoutReplaceWritesAJpegBesideAndShowsThat) {
     EXPECT_TRUE(f.shows(path + ".jpg"));
 }
 
+// Writes larger than `bytes` fail (EFBIG) while it lives.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+  private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST(RotateFlip, AFormatWithoutSaverIsReplacedByAJpegOnlyOnceThatIsWritten) {
+    EditFixture f;
+    test::GifBytes gif;
+    gif.screenWidth = 64;
+    gif.screenHeight = 32;
+    gif.globalTable = {kRed, kBlue};
+    test::GifImage picture;
+    picture.width = 64;
+    picture.height = 32;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            picture.indices.push_back(x < 32 ? 0 : 1);
+    gif.images.push_back(picture);
+    const std::string path = f.dir.file("a.gif");
+    test::WriteBytes(path, gif.build());
+    ASSERT_TRUE(f.open(path));
+    EditOutcome out;
+    {
+        FileSizeLimit limit(100);
+        out = Apply(f, path, kRevoloFlip | kRevoloReplace, 0);
+    }
+    EXPECT_NE(out.result, kOk);
+    EXPECT_TRUE(std::filesystem::exists(path)) << "the original went before its replacement";
+    EXPECT_FALSE(std::filesystem::exists(path + ".jpg"));
+
+    out = Apply(f, path, kRevoloFlip | kRevoloReplace, 0);
+    EXPECT_EQ(out.result, kOk);
+    EXPECT_EQ(out.savedPath, path + ".jpg");
+    EXPECT_EQ(LoadInfo(path + ".jpg").width, 64);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    const std::string trashed =
+        qEnvironmentVariable("XDG_DATA_HOME").toStdString() + "/Trash/files/a.gif";
+    EXPECT_TRUE(std::filesystem::exists(trashed)) << trashed;
+    EXPECT_TRUE(f.shows(path + ".jpg"));
+    EXPECT_EQ(f.frame.imageList().count(), 1);
+}
+
 TEST(RotateFlip, JpegQuarterTurnsOverTheFileAreLosslessWhereTheSizeAllows) {
     EditFixture f;
     const int32_t options[4] = {85, 0, 0, 0};
@@ -194,26 +252,6 @@ TEST(RotateFlip, TheCommandSaysWhenThePluginIsMissing) {
     RotateFlipCommand(f.target, QString::fromStdString(empty.path().string()));
     EXPECT_TRUE(text.contains("libRevolo.so")) << text.toStdString();
 }
-
-// Writes larger than `bytes` fail (EFBIG) while it lives.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-  private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
 
 TEST(Resize, OkAtHalfSizeWritesAJpegBesideAndShowsIt) {
     EditFixture f;

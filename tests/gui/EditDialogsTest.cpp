@@ -208,6 +208,27 @@ TEST(AdjustColourPreview, OkKeepsTheLastPreviewInMemoryOnly) {
     EXPECT_EQ(test::ReadBytes(f.path), f.bytes);
 }
 
+TEST(AdjustColourPreview, AWindowResizedDuringThePreviewKeepsItAndCancelFitsTheNewSize) {
+    PreviewFixture f;
+    const std::string big = f.dir.file("big.bmp");
+    test::WriteSolidBmp(big, 1200, 900, 0xFF0000);
+    f.frame.resize(420, 360);
+    f.frame.view()->bestFit();
+    ASSERT_TRUE(f.open(big));
+    f.preview(kModelRgb, -255, 0, 0);
+    const QSize before = f.frame.document().bitmap().size();
+    f.frame.resize(900, 700);  // more pixels than the fitted bitmap holds
+    ASSERT_TRUE(test::WaitUntil([&] { return f.frame.document().bitmap().size() != before; }));
+    const ZoomModel& zoom = f.frame.view()->zoom();
+    const QSize fitted(zoom.displayWidth(), zoom.displayHeight());
+    EXPECT_EQ(f.frame.document().bitmap().size(), fitted);
+    EXPECT_EQ(f.centre(), 0x000000u) << "the preview was lost";
+    EXPECT_TRUE(f.frame.document().previewing());
+    f.frame.document().endColourPreview(false);
+    EXPECT_EQ(f.frame.document().bitmap().size(), fitted);
+    EXPECT_EQ(f.centre(), 0xFF0000u);
+}
+
 TEST(AdjustColourPreview, TheCommandsDialogPreviewsAndCancelPaintsThePictureAsBefore) {
     PreviewFixture f;
     ASSERT_TRUE(f.open(f.path));
