@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -97,6 +98,22 @@ int CResizeDlg::newWidth() const {
 int CResizeDlg::newHeight() const {
     if (!percentageMode()) return heightPixels_->value();
     return int(sourceHeight_ * heightPercent_->value() * 0.01);
+}
+
+void CResizeDlg::done(int result) {
+    if (result != QDialog::Rejected) {
+        for (QSpinBox* box : {widthPercent_, heightPercent_, widthPixels_, heightPixels_}) {
+            if (!box->isEnabled() || box->hasAcceptableInput()) continue;
+            QMessageBox::warning(this, windowTitle(),
+                                 QString("Please enter an integer between %1 and %2.")
+                                     .arg(box->minimum())
+                                     .arg(box->maximum()));
+            box->setFocus();
+            box->selectAll();
+            return;
+        }
+    }
+    QDialog::done(result);
 }
 
 void CResizeDlg::setQuietly(QSpinBox* box, int value) {

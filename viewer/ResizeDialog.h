@@ -21,6 +21,9 @@ class CResizeDlg : public QDialog {
     [[nodiscard]] int newHeight() const;
     [[nodiscard]] bool percentageMode() const;
 
+    // OK and "Over the file" refuse a box that holds no number in its range.
+    void done(int result) override;
+
   private:
     void widthPercentChanged(int value);
     void heightPercentChanged(int value);

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -82,6 +83,27 @@ TEST(ResizeDialog, PercentagesTruncateAndTheButtonsEndWithTheirCodes) {
     EXPECT_EQ(dialog.newHeight(), 50);
     dialog.findChild<QPushButton*>("overTheFile")->click();
     EXPECT_EQ(dialog.result(), kOverTheFile);
+}
+
+TEST(ResizeDialog, ABoxWithoutANumberIsRefusedWithTheRangeMessage) {
+    CResizeDlg dialog(640, 480);
+    dialog.show();
+    Box(dialog, "heightPercent")->findChild<QLineEdit*>()->setText("");
+    QString message;
+    test::OnNextModal([&](QDialog* box) {
+        message = box->findChild<QLabel*>("qt_msgbox_label")->text();
+        box->accept();
+    });
+    dialog.setResult(0);
+    dialog.accept();
+    EXPECT_EQ(message, "Please enter an integer between 0 and 1000.");
+    EXPECT_TRUE(dialog.isVisible()) << "the dialog ended anyway";
+    // A pixel box is not looked at while the percentages are in use.
+    Box(dialog, "heightPercent")->setValue(40);
+    Box(dialog, "widthPixels")->findChild<QLineEdit*>()->setText("");
+    dialog.accept();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 // Records the previews a dialog sends.
