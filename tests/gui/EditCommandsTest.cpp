@@ -23,6 +23,7 @@
 #include "tests/support/RecordBuilder.h"
 #include "tests/support/Records.h"
 #include "viewer/RevoloCall.h"
+#include "viewer/ViewerCommands.h"
 
 namespace pelora {
 namespace {
@@ -266,6 +267,24 @@ TEST(Resize, OkAtHalfSizeWritesAJpegBesideAndShowsIt) {
     EXPECT_EQ(LoadInfo(path + ".jpg").height, 240);
     EXPECT_EQ(test::ReadBytes(path), original);
     EXPECT_TRUE(f.shows(path + ".jpg"));
+}
+
+TEST(Resize, TheMenuCommandRunsTheDialogAndOverTheFileEndsIt) {
+    EditFixture f;
+    const std::string path = f.dir.file("photo.bmp");
+    test::WriteSolidBmp(path, 640, 480, 0x00FF00);
+    ASSERT_TRUE(f.open(path));
+    int shownWidth = 0;
+    test::OnNextModal([&](QDialog* dialog) {
+        shownWidth = dialog->findChild<QSpinBox*>("widthPixels")->value();
+        dialog->findChild<QSpinBox*>("widthPercent")->setValue(25);
+        dialog->findChild<QPushButton*>("overTheFile")->click();
+    });
+    f.frame.action(ID_RESIZE)->trigger();
+    EXPECT_EQ(shownWidth, 640);
+    EXPECT_EQ(LoadInfo(path).width, 160);
+    EXPECT_EQ(LoadInfo(path).height, 120);
+    EXPECT_TRUE(f.shows(path));
 }
 
 TEST(Resize, OverTheFileReplacesItAtItsOwnDepthKeepingItsPermissions) {
