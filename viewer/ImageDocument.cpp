@@ -1,12 +1,12 @@
 #include "viewer/ImageDocument.h"
 
+#include <cstring>
+
 #include "image/ColourAdjust.h"
 #include "image/DisplayConversion.h"
 #include "image/FormatCode.h"
 #include "image/ImageRecord.h"
 #include "viewer/AnimationPlayer.h"
-
-#include <cstring>
 
 namespace pelora {
 namespace {
