@@ -7,7 +7,7 @@ packages=(
   # build
   g++ cmake ninja-build pkg-config clang-format
   # codec libraries
-  libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev
+  libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libtiff-dev zlib1g-dev
   # user interface
   qt6-base-dev libgl-dev
   # metafile text drawn without a display: the offscreen platform and fonts

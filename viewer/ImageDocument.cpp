@@ -1,5 +1,9 @@
 #include "viewer/ImageDocument.h"
 
+#include <cstring>
+
+#include "image/ColourAdjust.h"
+#include "image/DisplayConversion.h"
 #include "image/FormatCode.h"
 #include "image/ImageRecord.h"
 #include "viewer/AnimationPlayer.h"
@@ -29,6 +33,15 @@ std::shared_ptr<LoadedPicture> CopyOf(const LoadedPicture& picture) {
     copy->loadedBitCount = picture.loadedBitCount;
     copy->sourceBitCount = picture.sourceBitCount;
     return copy;
+}
+
+// A deep copy of `image` into `out` (which holds nothing yet).
+bool DeepCopy(const ImageRecord& image, OwnedRecord& out) {
+    RecordSnapshot* snapshot = SnapshotCopy(image, image.header.biBitCount);
+    if (snapshot == nullptr) return false;
+    out = OwnedRecord(std::move(snapshot->image));
+    FreeSnapshot(snapshot);
+    return true;
 }
 
 }  // namespace
@@ -82,6 +95,12 @@ void CImageDocument::releasePicture() {
 
 void CImageDocument::reload(const ZoomModel& zoom) {
     if (path_.empty() || state_ == DocumentState::NoPicture) return;
+    if (previewBase_) {
+        // A decode would replace the picture under the preview: scale it.
+        rescale(zoom.displayWidth(), zoom.displayHeight());
+        emit changed();
+        return;
+    }
     if (!edited_) {
         request(zoom);
         return;
@@ -183,6 +202,10 @@ void CImageDocument::adopt(const DecodeResult& result) {
 
 void CImageDocument::rescale(int width, int height) {
     if (bitmap_.isNull() || width <= 0 || height <= 0) return;
+    if (previewBase_ && bitmap_.size() != QSize(width, height)) {
+        QImage shown = DisplayBitmap(preview_->get(), width, height);
+        if (!shown.isNull()) bitmap_ = shown;
+    }
     if (bitmap_.size() != QSize(width, height))
         bitmap_ = bitmap_.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (player_) player_->setDisplaySize(QSize(width, height));
@@ -210,6 +233,67 @@ bool CImageDocument::edit(const std::function<bool(ImageRecord&)>& change) {
     bitmap_ = shown;
     emit changed();
     return true;
+}
+
+bool CImageDocument::previewColours(uint32_t modelAndA, uint32_t bAndC) {
+    if (!previewBase_) {
+        if (state_ != DocumentState::Shown || !picture_ || bitmap_.isNull()) return false;
+        const ImageRecord& image = picture_->record.get();
+        const int depth = image.header.biBitCount;
+        // Palette pictures change through their palette, 24 and 32 bits pixel
+        // by pixel; any other depth is adjusted at 24 bits.
+        const bool asItIs =
+            depth == 24 || depth == 32 || (depth <= 8 && image.header.biClrUsed != 0);
+        auto base = std::make_unique<OwnedRecord>();
+        if (asItIs) {
+            if (!DeepCopy(image, *base)) return false;
+        } else if (!ConvertedCopy(image, 24, image.header.biWidth, image.header.biHeight,
+                                  base->get())) {
+            return false;
+        }
+        auto copy = std::make_unique<OwnedRecord>();
+        if (!DeepCopy(base->get(), *copy)) return false;
+        stopAnimation();
+        unadjustedBitmap_ = bitmap_;
+        previewBase_ = std::move(base);
+        preview_ = std::move(copy);
+    } else {
+        // Back to the unadjusted pixels and palette before the new adjustment.
+        const ImageRecord& base = previewBase_->get();
+        ImageRecord& copy = preview_->get();
+        std::memcpy(copy.bits, base.bits,
+                    size_t(RowStride(base.header.biWidth, base.header.biBitCount)) *
+                        size_t(base.header.biHeight));
+        std::memcpy(copy.palette, base.palette, sizeof copy.palette);
+    }
+    AdjustColoursPacked(&preview_->get(), modelAndA, bAndC);
+    QImage shown = DisplayBitmap(preview_->get(), bitmap_.width(), bitmap_.height());
+    if (!shown.isNull()) bitmap_ = shown;
+    emit frameShown();
+    return true;
+}
+
+void CImageDocument::endColourPreview(bool keep) {
+    if (!previewBase_) return;
+    std::unique_ptr<OwnedRecord> adjusted = std::move(preview_);
+    previewBase_.reset();
+    // The picture as it was, at the size shown now.
+    const QSize size = bitmap_.size();
+    bitmap_ = unadjustedBitmap_;
+    unadjustedBitmap_ = QImage();
+    if (bitmap_.size() != size && picture_) {
+        QImage shown = DisplayBitmap(picture_->record.get(), size.width(), size.height());
+        if (!shown.isNull()) bitmap_ = shown;
+    }
+    if (keep && edit([&](ImageRecord& image) {
+            ReleaseRecord(image);
+            image = adjusted->release();
+            AttachFrames(image);
+            return true;
+        }))
+        return;
+    emit frameShown();
+    startAnimation();
 }
 
 void CImageDocument::startAnimation() {

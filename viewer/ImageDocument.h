@@ -56,6 +56,15 @@ class CImageDocument : public QObject {
     // shown. False, with nothing changed, when there is no picture or
     // `change` fails.
     bool edit(const std::function<bool(ImageRecord&)>& change);
+    // Colour preview: shows the picture adjusted by AdjustColoursPacked with
+    // these arguments, on a copy of its own (made on the first call, reset to
+    // the unadjusted pixels on each later one). The record and the file are
+    // not touched. False when there is no picture.
+    bool previewColours(uint32_t modelAndA, uint32_t bAndC);
+    // Ends the preview: `keep` makes the last adjustment an edit of the
+    // picture; otherwise the picture shows exactly as before.
+    void endColourPreview(bool keep);
+    [[nodiscard]] bool previewing() const { return static_cast<bool>(previewBase_); }
 
     [[nodiscard]] DocumentState state() const { return state_; }
     [[nodiscard]] const std::string& path() const { return path_; }
@@ -118,6 +127,9 @@ class CImageDocument : public QObject {
     uint64_t awaitedSerial_ = 0;  // 0: nothing on its way
     DecodeRequest awaited_;       // the request awaitedSerial_ names
     std::unique_ptr<CAnimationPlayer> player_;
+    std::unique_ptr<OwnedRecord> previewBase_;  // the picture unadjusted, at 8, 24 or 32 bits
+    std::unique_ptr<OwnedRecord> preview_;      // the adjusted copy shown
+    QImage unadjustedBitmap_;                   // what the preview covers
     DisplayCache cache_;
     DecodeThread decoder_;  // declared last, destroyed first: no result arrives half-way
 };

@@ -19,6 +19,7 @@
 #include "image/ResultCode.h"
 #include "platform/FileOperation.h"
 #include "platform/FilePath.h"
+#include "viewer/AdjustColorDialog.h"
 #include "viewer/StillDraw.h"
 #include "viewer/ViewMessages.h"
 
@@ -254,6 +255,22 @@ void CImageView::transferCurrent(TransferKind kind) {
         return;
     }
     if (kind == TransferKind::Move) list_->removeCurrent();
+}
+
+bool CImageView::event(QEvent* event) {
+    if (event->type() == EventType(WM_VIEW_ADJUST_PREVIEW)) {
+        auto* preview = static_cast<AdjustPreviewEvent*>(event);
+        document_.previewColours(preview->wParam, preview->lParam);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void CImageView::adjustColour() {
+    if (document_.record() == nullptr) return;
+    CAdjustColorDlg dialog(this, this);
+    const bool keep = dialog.exec() == QDialog::Accepted;
+    document_.endColourPreview(keep);
 }
 
 void CImageView::paintEvent(QPaintEvent*) {

@@ -81,6 +81,9 @@ class CImageView : public QWidget {
     // image); cleared when the next item is shown.
     void setNotice(const QString& text);
     [[nodiscard]] const QString& notice() const { return notice_; }
+    // Adjust Color (Ctrl+A): the dialog's previews on a copy of the picture;
+    // OK keeps the last one in memory, Cancel restores the picture.
+    void adjustColour();
     // The context menu (built by the frame from its actions).
     void setContextMenu(QMenu* menu) { contextMenu_ = menu; }
 
@@ -95,6 +98,7 @@ class CImageView : public QWidget {
     void doubleClicked();
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -23,6 +23,7 @@
 #include "platform/FilePath.h"
 #include "platform/Settings.h"
 #include "resources/Icons.h"
+#include "viewer/EditCommands.h"
 #include "viewer/ImageView.h"
 #include "viewer/StatusText.h"
 #include "viewer/ViewMessages.h"
@@ -130,6 +131,9 @@ void CViewFrame::createMenus() {
 
     QMenu* tools = menuBar()->addMenu("&Tools");
     tools->addMenu(createZoomToMenu(kWallpaperIds, "&Wallpaper"));
+    tools->addAction(actions_[ID_ROTATE_FLIP]);
+    tools->addAction(actions_[ID_RESIZE]);
+    tools->addAction(actions_[ID_ADJUST_COLOR]);
 
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction(actions_[ID_APP_ABOUT]);
@@ -250,6 +254,9 @@ void CViewFrame::connectCommands() {
         on(format.commandId, [this, id = format.commandId] { saveAs(id); });
     for (int id : kWallpaperIds)
         on(id, [this, id] { wallpaperCommand(id); });
+    on(ID_ROTATE_FLIP, [this] { RotateFlipCommand({this, list_, document_}, ProgramFolder()); });
+    on(ID_RESIZE, [this] { ResizeCommand({this, list_, document_}); });
+    on(ID_ADJUST_COLOR, [this] { view_->adjustColour(); });
     on(ID_IMAGE_FIRST, [this] { view_->first(); });
     on(ID_IMAGE_PREVIOUS, [this] { view_->previous(); });
     on(ID_IMAGE_NEXT, [this] { view_->next(); });
@@ -272,7 +279,7 @@ void CViewFrame::updateCommandStates() {
     // Navigation wraps around, so it is offered whenever there is an image.
     bool hasItem = list_.position() >= 1;
     for (int id : {ID_IMAGE_PREVIOUS, ID_IMAGE_NEXT, ID_IMAGE_FIRST, ID_IMAGE_LAST, ID_DELETE,
-                   ID_COPY_TO, ID_MOVE_TO})
+                   ID_COPY_TO, ID_MOVE_TO, ID_ROTATE_FLIP})
         actions_[id]->setEnabled(hasItem);
     // Save As and the wallpaper take the picture shown.
     const bool hasPicture = document_.record() != nullptr;
@@ -280,6 +287,8 @@ void CViewFrame::updateCommandStates() {
         actions_[format.commandId]->setEnabled(hasPicture);
     for (int id : {ID_WALLPAPER_CENTERED, ID_WALLPAPER_TILED, ID_WALLPAPER_STRETCH})
         actions_[id]->setEnabled(hasPicture);
+    for (int id : {ID_RESIZE, ID_ADJUST_COLOR})
+        actions_[id]->setEnabled(document_.record() != nullptr);
     int mode = view_->zoom().mode();
     actions_[ID_ZOOM_ACTUAL]->setChecked(mode == ZOOM_ACTUAL);
     actions_[ID_ZOOM_BEST_FIT]->setChecked(mode == ZOOM_BEST_FIT);

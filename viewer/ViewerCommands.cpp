@@ -88,6 +88,9 @@ const std::vector<CommandText>& ViewerCommandTexts() {
         {ID_WALLPAPER_STRETCH, "&Stretch", nullptr, {}},
         {ID_WALLPAPER_RESTORE, "&Restore", nullptr, {}},
         {ID_WALLPAPER_CLEAR, "C&lear", nullptr, {}},
+        {ID_ROTATE_FLIP, "&Rotate/Flip...\tCtrl+T", nullptr, {K(Qt::CTRL | Qt::Key_T)}},
+        {ID_RESIZE, "Re&size...\tCtrl+R", nullptr, {K(Qt::CTRL | Qt::Key_R)}},
+        {ID_ADJUST_COLOR, "&Adjust Color...\tCtrl+A", nullptr, {K(Qt::CTRL | Qt::Key_A)}},
     };
     return texts;
 }
