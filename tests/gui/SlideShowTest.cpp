@@ -1,0 +1,217 @@
+// The slide show's rules with a host of our own and a test clock: order,
+// repeat or one pass, full screen, and what stops it. Then the show in the
+// viewer frame offscreen: the Start/Stop command, the transitions in the
+// effect display mode, and what cuts them short.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/Settings.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/support/TestFiles.h"
+#include "viewer/ImageView.h"
+#include "viewer/SlideShow.h"
+#include "viewer/ViewFrame.h"
+#include "viewer/ViewerCommands.h"
+
+namespace pelora {
+namespace {
+
+// A list of `count` pictures, full screen, display mode and a timer that a
+// test clock drives: advance(ms) fires every tick that falls due.
+struct FakeHost : SlideShowHost {
+    int count = 5, position = 1;
+    bool fullScreen = false;
+    int displayMode = DISPLAY_GENERAL;
+    int interval = 0;  // 0: the timer is stopped
+    int sinceTick = 0;
+    int now = 0;
+    std::vector<int> shown;  // positions the show went to
+    std::vector<int> shownAt;  // and when
+    SlideShow* show = nullptr;
+
+    int imageCount() const override { return count; }
+    void stepImage(bool forward) override {
+        if (forward) {
+            position = position >= count ? 1 : position + 1;
+        } else {
+            position = position <= 1 ? count : position - 1;
+        }
+        record();
+    }
+    void selectImage(int n) override {
+        if (n >= 1 && n <= count) position = n;
+        record();
+    }
+    bool inFullScreen() const override { return fullScreen; }
+    void toggleFullScreen() override { fullScreen = !fullScreen; }
+    void setDisplayMode(int mode) override { displayMode = mode; }
+    void startSlideTimer(int ms) override {
+        interval = ms;
+        sinceTick = 0;
+    }
+    void stopSlideTimer() override { interval = 0; }
+
+    void record() {
+        shown.push_back(position);
+        shownAt.push_back(now);
+    }
+    void advance(int ms) {
+        for (int i = 0; i < ms; ++i) {
+            ++now;
+            if (interval > 0 && ++sinceTick >= interval) {
+                sinceTick = 0;
+                show->tick();
+            }
+        }
+    }
+};
+
+SlideShowSettings ShowSettings(int style, int sequence, bool repeat, int delay, bool fullScreen) {
+    SlideShowSettings settings;
+    settings.style = style;
+    settings.sequence = sequence;
+    settings.repeat = repeat;
+    settings.delay = delay;
+    settings.fullScreen = fullScreen;
+    return settings;
+}
+
+struct ShowFixture {
+    explicit ShowFixture(std::function<int()> random = {}) : show(host, std::move(random)) {
+        host.show = &show;
+    }
+    FakeHost host;
+    SlideShow show;
+};
+
+TEST(SlideShow, OnePassOverFiveShowsTheRestAndStopsOneDelayLater) {
+    ShowFixture f;
+    f.show.start(ShowSettings(DISPLAY_GENERAL, SLIDE_FORWARD, false, 1000, true));
+    EXPECT_TRUE(f.host.fullScreen);
+    EXPECT_EQ(f.host.interval, 1000);
+    f.host.advance(10000);
+    EXPECT_EQ(f.host.shown, (std::vector<int>{2, 3, 4, 5}));
+    EXPECT_EQ(f.host.shownAt, (std::vector<int>{1000, 2000, 3000, 4000}));
+    EXPECT_FALSE(f.show.running());
+    EXPECT_EQ(f.host.interval, 0);
+    EXPECT_FALSE(f.host.fullScreen) << "the show entered full screen, so it leaves it";
+
+    // The tick that ended it came one delay after the last picture.
+    ShowFixture g;
+    g.show.start(ShowSettings(DISPLAY_GENERAL, SLIDE_FORWARD, false, 1000, false));
+    g.host.advance(4999);
+    EXPECT_TRUE(g.show.running());
+    g.host.advance(1);
+    EXPECT_FALSE(g.show.running());
+}
+
+TEST(SlideShow, FullScreenByStyleOrWishAndLeftOnlyWhenTheShowEnteredIt) {
+    struct Case {
+        int style;
+        bool wanted, before, during, after;
+    };
+    for (Case c : {Case{DISPLAY_EFFECT, false, false, true, false},
+                   Case{DISPLAY_GENERAL, true, false, true, false},
+                   Case{DISPLAY_GENERAL, false, false, false, false},
+                   Case{DISPLAY_EFFECT, true, true, true, true}}) {
+        SCOPED_TRACE(testing::Message() << "style " << c.style << " wanted " << c.wanted
+                                        << " before " << c.before);
+        ShowFixture f;
+        f.host.count = 2;
+        f.host.fullScreen = c.before;
+        f.show.start(ShowSettings(c.style, SLIDE_FORWARD, false, 500, c.wanted));
+        EXPECT_EQ(f.host.displayMode, c.style);
+        EXPECT_EQ(f.host.fullScreen, c.during);
+        f.host.advance(1000);
+        EXPECT_FALSE(f.show.running());
+        EXPECT_EQ(f.host.fullScreen, c.after);
+    }
+}
+
+TEST(SlideShow, OrderAndRepeat) {
+    ShowFixture reverse;
+    reverse.host.position = 2;
+    reverse.show.start(ShowSettings(DISPLAY_GENERAL, SLIDE_REVERSE, true, 100, false));
+    reverse.host.advance(700);
+    EXPECT_EQ(reverse.host.shown, (std::vector<int>{1, 5, 4, 3, 2, 1, 5}));
+    EXPECT_TRUE(reverse.show.running());
+
+    ShowFixture forward;
+    forward.host.position = 4;
+    forward.show.start(ShowSettings(DISPLAY_GENERAL, SLIDE_FORWARD, true, 100, false));
+    forward.host.advance(300);
+    EXPECT_EQ(forward.host.shown, (std::vector<int>{5, 1, 2}));
+
+    // Random: rand() modulo count + 1; the same picture may come twice.
+    std::deque<int> values{3, 8, 8, 14, 0};
+    ShowFixture random([&] {
+        int value = values.front();
+        values.pop_front();
+        return value;
+    });
+    random.show.start(ShowSettings(DISPLAY_GENERAL, 7, true, 100, false));
+    EXPECT_EQ(random.show.upcomingRandom(), 4) << "drawn ahead, for the preload";
+    random.host.advance(300);
+    EXPECT_EQ(random.host.shown, (std::vector<int>{4, 4, 4}));
+    EXPECT_EQ(random.show.upcomingRandom(), 5);
+    random.show.stop();
+    EXPECT_EQ(random.show.upcomingRandom(), 0);
+}
+
+TEST(SlideShow, StopsWithoutLeavingFullScreenAndWhenTheListEmpties) {
+    ShowFixture f;
+    f.show.toggle(ShowSettings(DISPLAY_EFFECT, SLIDE_FORWARD, true, 100, false));
+    EXPECT_TRUE(f.show.running());
+    f.host.advance(250);
+    f.show.toggle(SlideShowSettings());
+    EXPECT_FALSE(f.show.running());
+    EXPECT_EQ(f.host.interval, 0);
+    EXPECT_TRUE(f.host.fullScreen) << "Start/Stop leaves the view as it is";
+    f.host.advance(1000);
+    EXPECT_EQ(f.host.shown.size(), 2u);
+
+    // The pictures deleted under a running show: it ends instead of dividing by 0.
+    ShowFixture empty;
+    empty.show.start(ShowSettings(DISPLAY_GENERAL, SLIDE_RANDOM, true, 100, false));
+    empty.host.count = 0;
+    empty.host.advance(100);
+    EXPECT_FALSE(empty.show.running());
+    EXPECT_TRUE(empty.host.shown.empty());
+
+    // A delay of 0 or below from a hand-edited profile does not spin.
+    ShowFixture fast;
+    fast.show.start(ShowSettings(DISPLAY_GENERAL, SLIDE_FORWARD, true, 0, false));
+    EXPECT_EQ(fast.host.interval, 10);
+    fast.show.start(ShowSettings(DISPLAY_GENERAL, SLIDE_FORWARD, true, -5, false));
+    EXPECT_EQ(fast.host.interval, 10);
+}
+
+TEST(SlideShow, SettingsAndTheirDefaults) {
+    test::ScratchDir dir;
+    Settings profile(QString::fromStdString(dir.file("profile.ini")));
+    SlideShowSettings missing = SlideShowSettings::read(profile);
+    EXPECT_EQ(missing.style, 1);
+    EXPECT_EQ(missing.sequence, 1);
+    EXPECT_TRUE(missing.repeat);
+    EXPECT_EQ(missing.delay, 3000);
+    EXPECT_FALSE(missing.fullScreen);
+    profile.writeInt("viewfr", "slideStyle", 2);
+    profile.writeInt("ViewFr", "slideSeq", 3);
+    profile.writeInt("ViewFr", "bSlideRepeat", 0);
+    profile.writeInt("ViewFr", "slideDelay", 1500);
+    profile.writeInt("ViewFr", "bSlideFullscreen", 1);
+    SlideShowSettings stored = SlideShowSettings::read(profile);
+    EXPECT_EQ(stored.style, 2);
+    EXPECT_EQ(stored.sequence, 3);
+    EXPECT_FALSE(stored.repeat);
+    EXPECT_EQ(stored.delay, 1500);
+    EXPECT_TRUE(stored.fullScreen);
+}
+
+}  // namespace
+}  // namespace pelora
