@@ -18,7 +18,7 @@ enum SlideSequence : int { SLIDE_FORWARD = 1, SLIDE_REVERSE = 2, SLIDE_RANDOM = 
 
 // The five values of section "ViewFr" that the slide-show dialog writes.
 struct SlideShowSettings {
-    int style = DISPLAY_GENERAL;  // "slideStyle": the display mode while the show runs
+    int style = DISPLAY_GENERAL;   // "slideStyle": the display mode while the show runs
     int sequence = SLIDE_FORWARD;  // "slideSeq"; any value but 1 and 2 is random
     bool repeat = true;            // "bSlideRepeat": false stops after one pass
     int delay = 3000;              // "slideDelay": ms between pictures

@@ -82,6 +82,8 @@ void CViewFrame::createMenus() {
     view->addAction(actions_[ID_VIEW_STATUS_BAR]);
     view->addSeparator();
     view->addAction(actions_[ID_FULL_SCREEN]);
+    view->addAction(actions_[ID_DISPLAY_EFFECT]);
+    view->addAction(actions_[ID_DISPLAY_GENERAL]);
     view->addSeparator();
     view->addMenu(createZoomToMenu(
         {ID_IMAGE_PREVIOUS, ID_IMAGE_NEXT, ID_IMAGE_FIRST, ID_IMAGE_LAST}, "&Image"));
@@ -98,6 +100,9 @@ void CViewFrame::createMenus() {
                                     ID_ZOOM_180, ID_ZOOM_260, ID_ZOOM_420},
                                    "Zoom &To"));
 
+    QMenu* tools = menuBar()->addMenu("&Tools");
+    tools->addAction(actions_[ID_SLIDE_SHOW]);
+
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction(actions_[ID_APP_ABOUT]);
 
@@ -109,13 +114,16 @@ void CViewFrame::createMenus() {
     contextMenu_->addAction(actions_[ID_ZOOM_BEST_FIT]);
     contextMenu_->addAction(actions_[ID_ZOOM_LOCK]);
     contextMenu_->addSeparator();
+    contextMenu_->addAction(actions_[ID_SLIDE_SHOW]);
     contextMenu_->addAction(actions_[ID_FULL_SCREEN]);
+    contextMenu_->addAction(actions_[ID_DISPLAY_EFFECT]);
+    contextMenu_->addAction(actions_[ID_DISPLAY_GENERAL]);
     contextMenu_->addSeparator();
     contextMenu_->addAction(actions_[ID_COPY_TO]);
     contextMenu_->addAction(actions_[ID_MOVE_TO]);
     contextMenu_->addAction(actions_[ID_DELETE]);
     view_->setContextMenu(contextMenu_);
-    for (QMenu* menu : {file, edit, view, zoom, contextMenu_})
+    for (QMenu* menu : {file, edit, view, zoom, tools, contextMenu_})
         connect(menu, &QMenu::aboutToShow, this, &CViewFrame::updateCommandStates);
 }
 
@@ -138,6 +146,7 @@ void CViewFrame::createToolbar() {
     toolbar_->addSeparator();
     addButton(ID_IMAGE_PREVIOUS);
     addButton(ID_IMAGE_NEXT);
+    addButton(ID_SLIDE_SHOW);
     toolbar_->addSeparator();
     addDropDown(ID_ZOOM_IN,
                 createZoomToMenu({ID_ZOOM_140, ID_ZOOM_180, ID_ZOOM_260, ID_ZOOM_420}, "Zoom In"),
@@ -192,6 +201,19 @@ void CViewFrame::connectCommands() {
         statusBar()->setVisible(on);
     });
     on(ID_FULL_SCREEN, [this] { toggleFullScreen(); });
+    on(ID_SLIDE_SHOW, [this] {
+        view_->toggleSlideShow(SlideShowSettings::read(settings_));
+        updateCommandStates();
+    });
+    on(ID_DISPLAY_GENERAL, [this] {
+        view_->setDisplayMode(DISPLAY_GENERAL);
+        updateCommandStates();
+    });
+    on(ID_DISPLAY_EFFECT, [this] {
+        view_->setDisplayMode(DISPLAY_EFFECT);
+        updateCommandStates();
+    });
+    connect(view_, &CImageView::slideShowStateChanged, this, &CViewFrame::updateCommandStates);
     connect(view_, &CImageView::fullScreenToggleRequested, this, &CViewFrame::toggleFullScreen);
     connect(view_, &CImageView::doubleClicked, this, &CViewFrame::backToBrowser);
     connect(view_, &CImageView::openRequested, this,
@@ -231,6 +253,12 @@ void CViewFrame::updateCommandStates() {
                                           Qt::ToolButtonTextUnderIcon);
     actions_[ID_VIEW_STATUS_BAR]->setChecked(statusBarVisible_);
     actions_[ID_FULL_SCREEN]->setChecked(view_->fullScreen());
+    actions_[ID_SLIDE_SHOW]->setEnabled(list_.hasImages());
+    actions_[ID_SLIDE_SHOW]->setChecked(view_->slideShowRunning());
+    actions_[ID_DISPLAY_GENERAL]->setEnabled(view_->fullScreen());
+    actions_[ID_DISPLAY_EFFECT]->setEnabled(view_->fullScreen());
+    actions_[ID_DISPLAY_GENERAL]->setChecked(view_->displayMode() == DISPLAY_GENERAL);
+    actions_[ID_DISPLAY_EFFECT]->setChecked(view_->displayMode() == DISPLAY_EFFECT);
 }
 
 void CViewFrame::setToolbarText(bool on) {

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <deque>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,7 @@ struct FakeHost : SlideShowHost {
     int interval = 0;  // 0: the timer is stopped
     int sinceTick = 0;
     int now = 0;
-    std::vector<int> shown;  // positions the show went to
+    std::vector<int> shown;    // positions the show went to
     std::vector<int> shownAt;  // and when
     SlideShow* show = nullptr;
 
@@ -119,8 +121,8 @@ TEST(SlideShow, FullScreenByStyleOrWishAndLeftOnlyWhenTheShowEnteredIt) {
                    Case{DISPLAY_GENERAL, true, false, true, false},
                    Case{DISPLAY_GENERAL, false, false, false, false},
                    Case{DISPLAY_EFFECT, true, true, true, true}}) {
-        SCOPED_TRACE(testing::Message() << "style " << c.style << " wanted " << c.wanted
-                                        << " before " << c.before);
+        SCOPED_TRACE(testing::Message()
+                     << "style " << c.style << " wanted " << c.wanted << " before " << c.before);
         ShowFixture f;
         f.host.count = 2;
         f.host.fullScreen = c.before;
@@ -211,6 +213,179 @@ TEST(SlideShow, SettingsAndTheirDefaults) {
     EXPECT_FALSE(stored.repeat);
     EXPECT_EQ(stored.delay, 1500);
     EXPECT_TRUE(stored.fullScreen);
+}
+
+// The viewer frame over three solid pictures, with a profile of its own.
+struct FrameFixture {
+    FrameFixture() : settings(QString::fromStdString(dir.file("profile.ini"))) {
+        test::WriteSolidBmp(dir.file("1.bmp"), 300, 200, 0xFF0000);
+        test::WriteSolidBmp(dir.file("2.bmp"), 300, 200, 0x00FF00);
+        test::WriteSolidBmp(dir.file("3.bmp"), 300, 200, 0x0000FF);
+        frame = std::make_unique<CViewFrame>(settings);
+        frame->resize(800, 700);
+        frame->show();
+    }
+    [[nodiscard]] CImageView& view() { return *frame->view(); }
+    [[nodiscard]] QString path(const char* name) const {
+        return QString::fromStdString(dir.file(name));
+    }
+    [[nodiscard]] bool shows(const char* name) {
+        return test::WaitUntil([&] {
+            return !view().loading() && view().shown().path == path(name) && view().shown().loaded;
+        });
+    }
+    // Every preload finished and delivered.
+    void settle() {
+        ASSERT_TRUE(test::WaitUntil([&] { return view().decoderIdle(); }));
+        QCoreApplication::sendPostedEvents(&frame->document());
+    }
+    [[nodiscard]] QRgb painted(int x, int y) { return view().grab().toImage().pixel(x, y); }
+    // Full screen in the effect display mode, every transition with `effect`.
+    void effectMode(int effect) {
+        frame->toggleFullScreen();
+        view().setDisplayMode(DISPLAY_EFFECT);
+        view().setTransitionEffect(effect);
+    }
+
+    test::ScratchDir dir;
+    pelora::Settings settings;
+    std::unique_ptr<CViewFrame> frame;
+};
+
+TEST(SlideShowInFrame, StartStopAndWhatStopsTheShow) {
+    FrameFixture f;
+    f.settings.writeInt("ViewFr", "slideDelay", 50);
+    QAction* startStop = f.frame->action(ID_SLIDE_SHOW);
+    f.frame->openFile(f.path("1.bmp"));
+    ASSERT_TRUE(f.shows("1.bmp"));
+    EXPECT_TRUE(startStop->isEnabled());
+    startStop->trigger();
+    EXPECT_TRUE(f.view().slideShowRunning());
+    EXPECT_TRUE(startStop->isChecked());
+    EXPECT_FALSE(f.view().fullScreen()) << "style 1 without the full-screen wish";
+    ASSERT_TRUE(f.shows("2.bmp"));
+    ASSERT_TRUE(f.shows("3.bmp"));
+    ASSERT_TRUE(f.shows("1.bmp")) << "repeats by default";
+    // Navigation stops the show.
+    f.frame->action(ID_IMAGE_LAST)->trigger();
+    EXPECT_FALSE(f.view().slideShowRunning());
+    EXPECT_FALSE(startStop->isChecked());
+    ASSERT_TRUE(f.shows("3.bmp"));
+    test::Pause(200);
+    EXPECT_EQ(f.frame->imageList().position(), 3);
+    // So does Start/Stop, and a double click.
+    startStop->trigger();
+    EXPECT_TRUE(f.view().slideShowRunning());
+    startStop->trigger();
+    EXPECT_FALSE(f.view().slideShowRunning());
+    startStop->trigger();
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&f.view(), &click);
+    EXPECT_FALSE(f.view().slideShowRunning());
+
+    // A list of one picture has no show to start.
+    std::filesystem::remove(f.dir.file("2.bmp"));
+    std::filesystem::remove(f.dir.file("3.bmp"));
+    f.frame->openFile(f.path("1.bmp"));
+    ASSERT_TRUE(f.shows("1.bmp"));
+    EXPECT_FALSE(startStop->isEnabled());
+}
+
+TEST(SlideShowInFrame, OnePassWithEffectsEntersAndLeavesFullScreen) {
+    FrameFixture f;
+    f.settings.writeInt("ViewFr", "slideStyle", 2);
+    f.settings.writeInt("ViewFr", "bSlideRepeat", 0);
+    f.settings.writeInt("ViewFr", "slideDelay", 100);
+    f.frame->openFile(f.path("1.bmp"));
+    ASSERT_TRUE(f.shows("1.bmp"));
+    f.view().setTransitionEffect(19);  // 36 passes of 20 ms
+    f.frame->action(ID_SLIDE_SHOW)->trigger();
+    EXPECT_TRUE(f.view().fullScreen());
+    EXPECT_EQ(f.view().displayMode(), DISPLAY_EFFECT);
+    EXPECT_TRUE(f.frame->action(ID_DISPLAY_EFFECT)->isChecked());
+    EXPECT_TRUE(f.frame->action(ID_DISPLAY_EFFECT)->isEnabled());
+    ASSERT_TRUE(test::WaitUntil([&] { return f.view().transitionRunning(); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return !f.view().slideShowRunning(); }, 10000));
+    EXPECT_EQ(f.frame->imageList().position(), 3);
+    EXPECT_FALSE(f.view().fullScreen());
+    EXPECT_FALSE(f.frame->action(ID_DISPLAY_EFFECT)->isEnabled());
+}
+
+// Rows of the picture's centre column on the canvas: new above the bands
+// copied so far, old below.
+TEST(SlideShowInFrame, RowBandsRevealTheNewPictureFromTheTop) {
+    FrameFixture f;
+    f.effectMode(0);
+    f.frame->openFile(f.path("1.bmp"));
+    ASSERT_TRUE(f.shows("1.bmp"));
+    EXPECT_FALSE(f.view().transitionRunning()) << "no image was chosen in the effect mode";
+    f.settle();
+    const CTransitionPlayer& player = f.view().transition();
+    const int x = f.view().width() / 2;
+    const int top = (f.view().zoom().clientHeight() - 200 + 1) / 2;
+    int checks = 0;
+    QObject::connect(&player, &CTransitionPlayer::canvasChanged, [&] {
+        if (!player.running()) return;
+        const int revealed = player.stepsDone() * 6;
+        for (int y = top; y < top + 200; y += 10) {
+            QRgb expected = y < revealed ? qRgb(0, 255, 0) : qRgb(255, 0, 0);
+            ASSERT_EQ(player.canvas().pixel(x, y), expected)
+                << "row " << y << ", " << player.stepsDone() << " steps";
+        }
+        ++checks;
+    });
+    f.frame->action(ID_IMAGE_NEXT)->trigger();  // preloaded: shown at once
+    EXPECT_TRUE(f.view().transitionRunning());
+    EXPECT_EQ(player.stepCount(), (f.view().zoom().clientHeight() + 5) / 6 + 1);
+    EXPECT_EQ(f.painted(x, top + 100), qRgb(255, 0, 0)) << "the old picture until the bands reach";
+    ASSERT_TRUE(test::WaitUntil([&] { return !f.view().transitionRunning(); }));
+    EXPECT_GT(checks, 3);
+    EXPECT_EQ(player.stepsDone(), player.stepCount());
+    EXPECT_EQ(f.painted(x, top + 100), qRgb(0, 255, 0));
+    EXPECT_EQ(f.painted(x, top - 2), qRgb(128, 128, 128));
+}
+
+TEST(SlideShowInFrame, AnotherPictureCutsTheEffectShortWithTheOldOneWhole) {
+    FrameFixture f;
+    f.view().setPreloadEnabled(false);
+    f.effectMode(3);
+    f.frame->openFile(f.path("1.bmp"));
+    ASSERT_TRUE(f.shows("1.bmp"));
+    f.frame->action(ID_IMAGE_NEXT)->trigger();
+    ASSERT_TRUE(test::WaitUntil([&] { return f.view().transitionRunning(); }));
+    const CTransitionPlayer& player = f.view().transition();
+    ASSERT_LT(player.stepsDone(), player.stepCount() - 5);
+    f.frame->action(ID_IMAGE_NEXT)->trigger();  // 3.bmp: to be decoded
+    EXPECT_FALSE(f.view().transitionRunning());
+    EXPECT_EQ(player.stepsDone(), player.stepCount());
+    const QPoint centre(f.view().width() / 2, f.view().height() / 2);
+    EXPECT_EQ(player.canvas().pixel(centre), qRgb(0, 255, 0)) << "2.bmp whole";
+    EXPECT_EQ(f.painted(centre.x(), centre.y()), qRgb(0, 255, 0));
+    // Then 3.bmp comes with an effect of its own.
+    ASSERT_TRUE(test::WaitUntil([&] { return f.view().transitionRunning(); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return !f.view().transitionRunning(); }));
+    EXPECT_EQ(f.painted(centre.x(), centre.y()), qRgb(0, 0, 255));
+}
+
+TEST(SlideShowInFrame, InterlacedEffectsRunToTheirEndBeforeTheNextPicture) {
+    FrameFixture f;
+    f.effectMode(18);
+    f.frame->openFile(f.path("1.bmp"));
+    ASSERT_TRUE(f.shows("1.bmp"));
+    f.settle();
+    f.frame->action(ID_IMAGE_NEXT)->trigger();
+    const CTransitionPlayer& player = f.view().transition();
+    ASSERT_TRUE(f.view().transitionRunning());
+    int finished = 0;
+    QObject::connect(&player, &CTransitionPlayer::finished, [&] { ++finished; });
+    f.settle();
+    f.frame->action(ID_IMAGE_NEXT)->trigger();
+    EXPECT_TRUE(f.view().transitionRunning()) << "effect 18 is not cut short";
+    ASSERT_TRUE(f.shows("3.bmp"));
+    ASSERT_TRUE(test::WaitUntil([&] { return finished == 2; }));
+    const QPoint centre(f.view().width() / 2, f.view().height() / 2);
+    EXPECT_EQ(f.painted(centre.x(), centre.y()), qRgb(0, 0, 255));
 }
 
 }  // namespace
