@@ -29,6 +29,7 @@ void CTransitionPlayer::start(const QImage& shown, const QImage& picture, int ef
     dueMs_ = 0;
     running_ = true;
     clock_.start();
+    emit started();
     advance();
 }
 

@@ -38,6 +38,8 @@ class CTransitionPlayer : public QObject {
     [[nodiscard]] int stepCount() const { return int(plan_.steps.size()); }
 
   signals:
+    // An effect begins; its first step follows at once.
+    void started();
     // These parts of the canvas changed: repaint them.
     void canvasChanged(const QRegion& region);
     // The effect has drawn the whole picture (or was cut short).
@@ -51,8 +53,8 @@ class CTransitionPlayer : public QObject {
     QImage canvas_, picture_;
     TransitionPlan plan_;
     int effect_ = -1;
-    int next_ = 0;          // the next step to copy
-    qint64 dueMs_ = 0;      // when step next_ is due, from the start
+    int next_ = 0;      // the next step to copy
+    qint64 dueMs_ = 0;  // when step next_ is due, from the start
     bool running_ = false;
     QElapsedTimer clock_;
     QTimer timer_;
