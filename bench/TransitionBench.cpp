@@ -152,9 +152,8 @@ int main(int argc, char** argv) {
             Run run = Measure(folder, effect, zoomMode);
             double off = (run.takenMs - run.plannedMs) / run.plannedMs * 100.0;
             if (off > 10.0 || off < -10.0) ++outside;
-            std::printf("%-6d %6d %8.0fms %8.1fms %7.1f%% %10.1fms %11.1fms\n", effect,
-                        run.steps, run.plannedMs, run.takenMs, off, run.longestGapMs,
-                        run.decodingMs);
+            std::printf("%-6d %6d %8.0fms %8.1fms %7.1f%% %10.1fms %11.1fms\n", effect, run.steps,
+                        run.plannedMs, run.takenMs, off, run.longestGapMs, run.decodingMs);
         }
     }
     std::printf("%d run(s) outside 10 %% of steps x pause\n", outside);

@@ -463,6 +463,12 @@ void CImageView::selectImage(int n) {
     if (list_) list_->select(n);
 }
 
+void CImageView::slideShowChanged() {
+    // A random show has drawn its first picture: decode it ahead.
+    if (slideShow_.upcomingRandom() >= 1 && zoom_.loaded()) schedulePreloads();
+    emit slideShowStateChanged();
+}
+
 // What paintEvent draws for the picture: gray bands and the display bitmap.
 QImage CImageView::composeScreen() const {
     QImage screen(zoom_.clientWidth(), zoom_.clientHeight(), QImage::Format_RGB32);

@@ -142,7 +142,7 @@ class CImageView : public QWidget, private SlideShowHost {
     void toggleFullScreen() override { emit fullScreenToggleRequested(); }
     void startSlideTimer(int ms) override { slideTimer_.start(ms); }
     void stopSlideTimer() override { slideTimer_.stop(); }
-    void slideShowChanged() override { emit slideShowStateChanged(); }
+    void slideShowChanged() override;
     [[nodiscard]] bool effectMode() const { return fullScreen_ && displayMode_ == DISPLAY_EFFECT; }
     [[nodiscard]] QImage composeScreen() const;
     [[nodiscard]] QImage transitionPicture() const;

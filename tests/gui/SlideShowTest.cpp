@@ -292,6 +292,38 @@ TEST(SlideShowInFrame, StartStopAndWhatStopsTheShow) {
     EXPECT_FALSE(startStop->isEnabled());
 }
 
+// The picture the show goes to next is decoded while the current one shows:
+// each step finds it ready, in order and at random.
+TEST(SlideShowInFrame, EveryStepShowsAtOnce) {
+    for (int sequence : {SLIDE_FORWARD, SLIDE_REVERSE, SLIDE_RANDOM}) {
+        SCOPED_TRACE("sequence " + std::to_string(sequence));
+        FrameFixture f;
+        // Twelve pictures: a random step mostly goes past the two neighbours.
+        for (int n = 4; n <= 12; ++n)
+            test::WriteSolidBmp(f.dir.file(std::to_string(n) + ".bmp"), 300, 200,
+                                0x101010u * uint32_t(n));
+        f.settings.writeInt("ViewFr", "slideSeq", sequence);
+        f.settings.writeInt("ViewFr", "slideDelay", 150);
+        f.frame->openFile(f.path("1.bmp"));
+        ASSERT_TRUE(f.shows("1.bmp"));
+        struct Watch : FolderImageListener {
+            explicit Watch(CImageView& view) : view(view) {}
+            void currentItemShown(const std::string& path, uint16_t) override {
+                ++steps;
+                if (view.loading() || view.shown().file != path) ++waited;
+            }
+            CImageView& view;
+            int steps = 0, waited = 0;
+        } watch(f.view());
+        f.frame->imageList().addListener(&watch);  // after the frame's: sees what it showed
+        f.frame->action(ID_SLIDE_SHOW)->trigger();
+        EXPECT_TRUE(test::WaitUntil([&] { return watch.steps >= 10; }));
+        f.frame->action(ID_SLIDE_SHOW)->trigger();
+        f.frame->imageList().removeListener(&watch);
+        EXPECT_EQ(watch.waited, 0) << "of " << watch.steps << " steps";
+    }
+}
+
 TEST(SlideShowInFrame, OnePassWithEffectsEntersAndLeavesFullScreen) {
     FrameFixture f;
     f.settings.writeInt("ViewFr", "slideStyle", 2);
