@@ -283,9 +283,11 @@ void CImageView::transferCurrent(TransferKind kind) {
 void CImageView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (transition_.running()) {
-        // The effect's canvas only, as far as its steps have come.
-        for (const QRect& part : event->region())
-            painter.drawImage(part, transition_.canvas(), part);
+        // The effect's canvas only, as far as its steps have come. One
+        // draw over the painter's clip: the thin strips of the interlaced
+        // effects cost a call each otherwise.
+        const QRect part = event->region().boundingRect();
+        painter.drawImage(part, transition_.canvas(), part);
         return;
     }
     QRect client(0, 0, zoom_.clientWidth(), zoom_.clientHeight());

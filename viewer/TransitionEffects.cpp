@@ -1,5 +1,9 @@
 #include "viewer/TransitionEffects.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
 namespace pelora {
 namespace {
 
@@ -179,9 +183,32 @@ TransitionPlan TransitionSteps(int effect, int width, int height) {
     if (width > 0 && height > 0) Build(effect, builder);
     // Effects 18 and 19 do not look for a newer picture while they run.
     builder.plan.cancellable = effect != 18 && effect != 19;
+    builder.plan.cumulative = effect >= 8 && effect <= 17;
     builder.step(0);
     builder.band(0, 0, width, height);
     return std::move(builder.plan);
+}
+
+StripCopy ClippedCopy(const StripCopy& copy, int width, int height) {
+    // Work in 64 bits: the rectangles are the effect's, sizes the caller's.
+    auto clip = [](int64_t& target, int64_t& source, int64_t& length, int64_t limit) {
+        for (int64_t* start : {&target, &source}) {
+            if (*start < 0) {
+                const int64_t cut = -*start;
+                target += cut;
+                source += cut;
+                length -= cut;
+            }
+        }
+        length = std::min({length, limit - target, limit - source});
+        if (length < 0) length = 0;
+    };
+    int64_t x = copy.x, sx = copy.sourceX, w = copy.width;
+    int64_t y = copy.y, sy = copy.sourceY, h = copy.height;
+    clip(x, sx, w, width);
+    clip(y, sy, h, height);
+    if (w <= 0 || h <= 0) return {};
+    return {int(x), int(y), int(w), int(h), int(sx), int(sy)};
 }
 
 int EffectForTick(unsigned long long tickMs) {

@@ -28,12 +28,19 @@ struct TransitionStep {
 struct TransitionPlan {
     std::vector<TransitionStep> steps;  // the last one copies the whole picture
     bool cancellable = true;            // another picture may cut it short between steps
+    // Each step covers every pixel an earlier step copied, with the same
+    // pixels (the sliding effects): a late step may skip those before it.
+    bool cumulative = false;
 };
 
 // The steps of effect `effect` (0..19) on a canvas of width x height, ending
 // with the copy of the whole picture. An effect number outside 0..19 or an
 // empty canvas gives only that final copy.
 [[nodiscard]] TransitionPlan TransitionSteps(int effect, int width, int height);
+
+// The part of `copy` that lies inside a picture and a canvas of width x
+// height: width and height 0 when nothing is left.
+[[nodiscard]] StripCopy ClippedCopy(const StripCopy& copy, int width, int height);
 
 // The effect picked for a new picture: the millisecond tick count modulo 20.
 [[nodiscard]] int EffectForTick(unsigned long long tickMs);

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace pelora {
 
@@ -36,10 +37,14 @@ void CTransitionPlayer::start(const QImage& shown, const QImage& picture, int ef
 void CTransitionPlayer::advance() {
     if (!running_) return;
     QRegion changed;
-    // Every step that is due, in order: a late tick catches up.
-    while (next_ < int(plan_.steps.size()) && dueMs_ <= clock_.elapsed()) {
+    // Every step that is due, in order: a late tick catches up. Where each
+    // step covers the ones before it, only the last due one is copied.
+    const qint64 now = clock_.elapsed();
+    while (next_ < int(plan_.steps.size()) && dueMs_ <= now) {
         const TransitionStep& step = plan_.steps[size_t(next_)];
-        copyStep(step, changed);
+        const bool last = next_ + 1 == int(plan_.steps.size());
+        const bool covered = plan_.cumulative && !last && dueMs_ + step.pauseMs <= now;
+        if (!covered) copyStep(step, changed);
         dueMs_ += step.pauseMs;
         ++next_;
     }
@@ -52,23 +57,31 @@ void CTransitionPlayer::advance() {
 }
 
 void CTransitionPlayer::copyStep(const TransitionStep& step, QRegion& changed) {
-    const QRect canvasRect = canvas_.rect();
-    const QRect pictureRect = picture_.rect();
+    // Only what lies inside both the picture and the canvas (one size) is copied.
+    std::vector<StripCopy> copies;
+    int top = canvas_.height(), bottom = 0;
     for (const StripCopy& copy : step.copies) {
-        // Only what lies inside both the picture and the canvas is copied.
-        QRect source(copy.sourceX, copy.sourceY, copy.width, copy.height);
-        const QPoint shift(copy.x - copy.sourceX, copy.y - copy.sourceY);
-        source &= pictureRect;
-        source &= canvasRect.translated(-shift);
-        if (source.isEmpty()) continue;
-        const QRect target = source.translated(shift);
-        const size_t bytes = size_t(source.width()) * 4;
-        for (int row = 0; row < source.height(); ++row) {
-            const uchar* from = picture_.constScanLine(source.top() + row) + source.left() * 4;
-            uchar* to = canvas_.scanLine(target.top() + row) + target.left() * 4;
-            std::memmove(to, from, bytes);
+        StripCopy clipped = ClippedCopy(copy, canvas_.width(), canvas_.height());
+        if (clipped.width == 0) continue;
+        copies.push_back(clipped);
+        top = std::min(top, clipped.y);
+        bottom = std::max(bottom, clipped.y + clipped.height);
+        changed += QRect(clipped.x, clipped.y, clipped.width, clipped.height);
+    }
+    // Row by row through both pictures, each row's strips in the step's
+    // order: the same result as strip by strip (the source is never the
+    // canvas), with far fewer cache misses for the many thin strips.
+    const qsizetype canvasStride = canvas_.bytesPerLine();
+    const qsizetype pictureStride = picture_.bytesPerLine();
+    uchar* canvasBits = canvas_.bits();
+    const uchar* pictureBits = picture_.constBits();
+    for (int y = top; y < bottom; ++y) {
+        for (const StripCopy& copy : copies) {
+            if (y < copy.y || y >= copy.y + copy.height) continue;
+            const uchar* from =
+                pictureBits + (copy.sourceY + y - copy.y) * pictureStride + copy.sourceX * 4;
+            std::memcpy(canvasBits + y * canvasStride + copy.x * 4, from, size_t(copy.width) * 4);
         }
-        changed += target;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QThread>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "tests/support/TestFiles.h"
 #include "viewer/ImageView.h"
 #include "viewer/SlideShow.h"
+#include "viewer/TransitionPlayer.h"
 #include "viewer/ViewFrame.h"
 #include "viewer/ViewerCommands.h"
 
@@ -213,6 +215,46 @@ TEST(SlideShow, SettingsAndTheirDefaults) {
     EXPECT_FALSE(stored.repeat);
     EXPECT_EQ(stored.delay, 1500);
     EXPECT_TRUE(stored.fullScreen);
+}
+
+// The player's canvas after each repaint it asks for equals the first
+// picture with the steps done so far copied over it strip by strip, also
+// when a late tick catches up (and a sliding effect skips covered steps).
+TEST(TransitionPlayer, CanvasHoldsTheStepsDoneSoFar) {
+    const int width = 45, height = 29;
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, qRgb(x * 5, y * 8, 200));
+    QImage shown(width, height, QImage::Format_RGB32);
+    shown.fill(qRgb(1, 2, 3));
+    auto reference = [&](const TransitionPlan& plan, int steps) {
+        QImage expected = shown.copy();
+        for (int k = 0; k < steps; ++k)
+            for (const StripCopy& copy : plan.steps[size_t(k)].copies)
+                for (int y = 0; y < copy.height; ++y)
+                    for (int x = 0; x < copy.width; ++x) {
+                        QPoint from(copy.sourceX + x, copy.sourceY + y), to(copy.x + x, copy.y + y);
+                        if (picture.rect().contains(from) && expected.rect().contains(to))
+                            expected.setPixel(to, picture.pixel(from));
+                    }
+        return expected;
+    };
+    for (int effect = 0; effect < kTransitionEffectCount; ++effect) {
+        SCOPED_TRACE("effect " + std::to_string(effect));
+        const TransitionPlan plan = TransitionSteps(effect, width, height);
+        CTransitionPlayer player;
+        int checks = 0, mismatches = 0;
+        QObject::connect(&player, &CTransitionPlayer::canvasChanged, [&] {
+            if (player.canvas() != reference(plan, player.stepsDone())) ++mismatches;
+            if (++checks == 2) QThread::msleep(45);  // the next tick comes late
+        });
+        player.start(shown, picture, effect);
+        ASSERT_TRUE(test::WaitUntil([&] { return !player.running(); }));
+        EXPECT_EQ(mismatches, 0) << "of " << checks << " repaints";
+        EXPECT_EQ(player.stepsDone(), player.stepCount());
+        EXPECT_EQ(player.canvas(), picture);
+    }
 }
 
 // The viewer frame over three solid pictures, with a profile of its own.

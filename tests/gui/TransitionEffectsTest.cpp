@@ -3,6 +3,8 @@
 // effect, its number of steps and pause, then the whole picture.
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "viewer/TransitionEffects.h"
@@ -158,6 +160,58 @@ TEST(TransitionEffects, OutOfRangeEffectsAndEmptyCanvasesGiveTheWholePicture) {
     }
     EXPECT_EQ(EffectForTick(1234567), 7);
     EXPECT_EQ(EffectForTick(40), 0);
+}
+
+TEST(TransitionEffects, ClippedCopies) {
+    struct Case {
+        StripCopy copy, clipped;
+    };
+    // On a 40 x 30 picture and canvas.
+    const Case cases[] = {
+        {{0, 0, 40, 30, 0, 0}, {0, 0, 40, 30, 0, 0}},
+        {{0, 0, 40, 12, 0, 24}, {0, 0, 40, 6, 0, 24}},        // source runs off the bottom
+        {{8, 0, 40, 30, 0, 0}, {8, 0, 32, 30, 0, 0}},         // target runs off the right
+        {{-5, 2, 10, 3, 7, 2}, {0, 2, 5, 3, 12, 2}},          // target starts left of the canvas
+        {{3, 0, 10, 30, -4, 0}, {7, 0, 6, 30, 0, 0}},         // source starts left of the picture
+        {{0, 30, 40, 0, 0, 15}, {0, 0, 0, 0, 0, 0}},          // empty
+        {{0, 0, 8, 30, 40, 0}, {0, 0, 0, 0, 0, 0}},           // source wholly outside
+        {{2147483600, 0, 100, 5, 0, 0}, {0, 0, 0, 0, 0, 0}},  // no overflow
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClippedCopy(c.copy, 40, 30), c.clipped)
+            << c.copy.x << "," << c.copy.y << " " << c.copy.width << "x" << c.copy.height;
+}
+
+// A late step of a sliding effect may skip the ones before it only if it
+// copies every pixel they copied; the band effects must copy each step.
+TEST(TransitionEffects, CumulativeEffectsCoverTheirEarlierSteps) {
+    for (auto [width, height] : {std::pair{40, 30}, {53, 37}}) {
+        for (int effect = 0; effect < kTransitionEffectCount; ++effect) {
+            SCOPED_TRACE(testing::Message()
+                         << "effect " << effect << " on " << width << "x" << height);
+            TransitionPlan plan = TransitionSteps(effect, width, height);
+            EXPECT_EQ(plan.cumulative, effect >= 8 && effect <= 17);
+            auto covered = [&](const TransitionStep& step) {
+                std::vector<bool> pixels(size_t(width * height));
+                for (const StripCopy& copy : step.copies) {
+                    StripCopy c = ClippedCopy(copy, width, height);
+                    for (int y = c.y; y < c.y + c.height; ++y)
+                        for (int x = c.x; x < c.x + c.width; ++x)
+                            pixels[size_t(y * width + x)] = true;
+                }
+                return pixels;
+            };
+            bool alwaysCovers = true;
+            for (size_t k = 1; k + 1 < plan.steps.size(); ++k) {
+                std::vector<bool> before = covered(plan.steps[k - 1]);
+                std::vector<bool> now = covered(plan.steps[k]);
+                for (size_t i = 0; i < now.size(); ++i)
+                    if (before[i] && !now[i]) alwaysCovers = false;
+            }
+            if (plan.cumulative) EXPECT_TRUE(alwaysCovers);
+            if (effect < 8) EXPECT_FALSE(alwaysCovers) << "a band effect must copy every step";
+        }
+    }
 }
 
 }  // namespace
