@@ -160,7 +160,7 @@ class CImageView : public QWidget, private SlideShowHost {
     QMenu* contextMenu_ = nullptr;
     QString notice_;
     SlideShow slideShow_{*this};
-    QTimer slideTimer_;  // the slide timer (SLIDE_TIMER_ID)
+    QTimer slideTimer_;  // ticks the slide show
     int displayMode_ = DISPLAY_GENERAL;
     CTransitionPlayer transition_;
     int fixedEffect_ = -1;

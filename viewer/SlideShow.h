@@ -10,7 +10,6 @@ namespace pelora {
 
 class Settings;
 
-inline constexpr int kSlideTimerId = 1000;
 inline constexpr int DISPLAY_GENERAL = 1;
 inline constexpr int DISPLAY_EFFECT = 2;
 
