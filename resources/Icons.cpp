@@ -45,6 +45,8 @@ QIcon ToolbarIcon(int commandId) {
             return Standard(QStyle::SP_ArrowBack);
         case ID_IMAGE_NEXT:
             return Standard(QStyle::SP_ArrowForward);
+        case ID_SLIDE_SHOW:
+            return Standard(QStyle::SP_MediaPlay);
         case ID_ZOOM_IN:
             return Magnifier('+');
         case ID_ZOOM_OUT:

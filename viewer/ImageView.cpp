@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QUrl>
+#include <chrono>
 
 #include "browser/FolderImageList.h"
 #include "controls/ShockwaveFlash.h"
@@ -65,6 +66,10 @@ CImageView::CImageView(CImageDocument& document, FolderImageList* list, QWidget*
     zoom_.setClientSize(width(), height());
     connect(&document_, &CImageDocument::changed, this, &CImageView::documentChanged);
     connect(&document_, &CImageDocument::frameShown, this, [this] { update(); });
+    connect(&slideTimer_, &QTimer::timeout, this, [this] { slideShow_.tick(); });
+    connect(&transition_, &CTransitionPlayer::canvasChanged, this,
+            [this](const QRegion& region) { update(region); });
+    connect(&transition_, &CTransitionPlayer::finished, this, &CImageView::transitionFinished);
 }
 
 CImageView::~CImageView() = default;
@@ -84,6 +89,16 @@ ShownPicture CImageView::shown() const {
 }
 
 void CImageView::showItem(const std::string& path, uint16_t formatCode) {
+    if (effectMode()) {
+        // The effect under way ends after its step with the old picture whole.
+        const bool wasRunning = transition_.running();
+        transition_.cancel();
+        startScreen_ = wasRunning ? transition_.canvas() : composeScreen();
+        transitionWanted_ = true;
+    } else {
+        transition_.abort();
+        transitionWanted_ = false;
+    }
     zoom_.resetForNewImage();
     zoom_.setSource(0, 0);
     rubberBand_ = QRect();
@@ -105,6 +120,7 @@ void CImageView::documentChanged() {
     }
     const QImage& bitmap = document_.bitmap();
     if (bitmap.isNull()) {
+        transitionWanted_ = false;
         zoom_.setSource(0, 0);
         update();
         notifyFrame();
@@ -118,6 +134,7 @@ void CImageView::documentChanged() {
     if (interim && action == RelayoutAction::Redecode) action = RelayoutAction::Rescale;
     applyRelayout(action);
     if (action == RelayoutAction::Redecode) return;
+    if (!interim) startTransitionIfWanted();
     update();
     notifyFrame();
     if (!interim) schedulePreloads();
@@ -128,7 +145,10 @@ void CImageView::schedulePreloads() {
     ZoomModel next = zoom_;
     next.resetForNewImage();  // as the neighbour will be shown
     std::vector<std::string> paths;
-    for (int position : {list_->nextPosition(), list_->previousPosition()}) {
+    // A random slide show's next picture first: it is the one wanted next.
+    for (int position :
+         {slideShow_.upcomingRandom(), list_->nextPosition(), list_->previousPosition()}) {
+        if (position < 1) continue;
         if (position == list_->position()) continue;
         const std::string& path = list_->pathAt(position);
         if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
@@ -209,18 +229,22 @@ void CImageView::zoomLock() {
 }
 
 void CImageView::first() {
+    slideShow_.stop();
     if (list_) list_->select(1);
 }
 
 void CImageView::previous() {
+    slideShow_.stop();
     if (list_) list_->step(StepDirection::Previous);
 }
 
 void CImageView::next() {
+    slideShow_.stop();
     if (list_) list_->step(StepDirection::Next);
 }
 
 void CImageView::last() {
+    slideShow_.stop();
     if (list_) list_->select(list_->count());
 }
 
@@ -273,8 +297,16 @@ void CImageView::adjustColour() {
     document_.endColourPreview(keep);
 }
 
-void CImageView::paintEvent(QPaintEvent*) {
+void CImageView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    if (transition_.running()) {
+        // The effect's canvas only, as far as its steps have come. One
+        // draw over the painter's clip: the thin strips of the interlaced
+        // effects cost a call each otherwise.
+        const QRect part = event->region().boundingRect();
+        painter.drawImage(part, transition_.canvas(), part);
+        return;
+    }
     QRect client(0, 0, zoom_.clientWidth(), zoom_.clientHeight());
     const QImage& bitmap = document_.bitmap();
     if (bitmap.isNull()) {
@@ -331,6 +363,10 @@ void CImageView::paintNotice(QPainter& painter) {
 }
 
 void CImageView::resizeEvent(QResizeEvent*) {
+    if (transition_.running()) {
+        transition_.abort();  // its canvas no longer fits
+        transitionPending_ = false;
+    }
     zoom_.setClientSize(width(), height());
     const QImage& bitmap = document_.bitmap();
     RelayoutAction action = zoom_.relayout(bitmap.width(), bitmap.height());
@@ -381,6 +417,7 @@ void CImageView::mouseReleaseEvent(QMouseEvent* event) {
 void CImageView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
     dragging_ = false;
+    slideShow_.stop();
     emit doubleClicked();
 }
 
@@ -422,6 +459,94 @@ void CImageView::contextMenuEvent(QContextMenuEvent* event) {
     QPoint at = event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(QPoint(2, 14))
                                                                : event->globalPos();
     contextMenu_->exec(at);
+}
+
+void CImageView::setFullScreen(bool on) {
+    fullScreen_ = on;
+    if (!on) {
+        transition_.abort();
+        transitionPending_ = false;
+        transitionWanted_ = false;
+    }
+}
+
+int CImageView::imageCount() const {
+    return list_ != nullptr ? list_->count() : 0;
+}
+
+void CImageView::stepImage(bool forward) {
+    if (list_) list_->step(forward ? StepDirection::Next : StepDirection::Previous);
+}
+
+void CImageView::selectImage(int n) {
+    if (list_) list_->select(n);
+}
+
+void CImageView::slideShowChanged() {
+    // A random show has drawn its first picture: decode it ahead.
+    if (slideShow_.upcomingRandom() >= 1 && zoom_.loaded()) schedulePreloads();
+    emit slideShowStateChanged();
+}
+
+// What paintEvent draws for the picture: gray bands and the display bitmap.
+QImage CImageView::composeScreen() const {
+    QImage screen(zoom_.clientWidth(), zoom_.clientHeight(), QImage::Format_RGB32);
+    if (screen.isNull()) return {};
+    screen.fill(kGray);
+    const QImage& bitmap = document_.bitmap();
+    if (bitmap.isNull()) return screen;
+    StillDrawing drawing = StillDrawGeometry(bitmap.size(), screen.rect(), 2, 0, 0,
+                                             uint16_t(zoom_.scrollX()), uint16_t(zoom_.scrollY()));
+    QPainter painter(&screen);
+    if (bitmap.hasAlphaChannel()) painter.fillRect(drawing.target, Checkerboard());
+    painter.drawImage(drawing.target, bitmap, drawing.source);
+    return screen;
+}
+
+// The new picture as the effect shows it: centred in the client, fitted
+// where it is larger.
+QImage CImageView::transitionPicture() const {
+    QImage picture(zoom_.clientWidth(), zoom_.clientHeight(), QImage::Format_RGB32);
+    const QImage& bitmap = document_.bitmap();
+    if (picture.isNull() || bitmap.isNull()) return {};
+    picture.fill(kGray);
+    QPainter painter(&picture);
+    if (bitmap.hasAlphaChannel())
+        painter.fillRect(StillDrawGeometry(bitmap.size(), picture.rect(), 3, 0, 0, 0, 0).target,
+                         Checkerboard());
+    DrawStill(painter, picture.rect(), bitmap, 3, 0, 0, 0, 0);
+    return picture;
+}
+
+void CImageView::startTransitionIfWanted() {
+    if (!transitionWanted_ || document_.state() != DocumentState::Shown) return;
+    transitionWanted_ = false;
+    if (!effectMode()) return;
+    if (transition_.running()) {
+        // An effect that cannot be cut short: this picture's comes after it.
+        transitionPending_ = true;
+        return;
+    }
+    QImage picture = transitionPicture();
+    if (picture.isNull()) return;
+    int effect = fixedEffect_;
+    if (effect < 0) {
+        auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+        effect = EffectForTick(static_cast<unsigned long long>(ticks.count()));
+    }
+    transition_.start(startScreen_, picture, effect);
+    startScreen_ = QImage();
+}
+
+void CImageView::transitionFinished() {
+    if (transitionPending_) {
+        transitionPending_ = false;
+        transitionWanted_ = true;
+        startScreen_ = transition_.canvas();
+        startTransitionIfWanted();
+    }
+    update();
 }
 
 }  // namespace pelora

@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 class QMenu;
@@ -17,6 +18,8 @@ class QPainter;
 #include <string>
 
 #include "viewer/ImageDocument.h"
+#include "viewer/SlideShow.h"
+#include "viewer/TransitionPlayer.h"
 #include "viewer/ZoomModel.h"
 
 namespace pelora {
@@ -34,7 +37,7 @@ struct ShownPicture {
 
 enum class TransferKind { Copy, Move };
 
-class CImageView : public QWidget {
+class CImageView : public QWidget, private SlideShowHost {
     Q_OBJECT
   public:
     CImageView(CImageDocument& document, FolderImageList* list, QWidget* parent = nullptr);
@@ -46,7 +49,7 @@ class CImageView : public QWidget {
     [[nodiscard]] CImageDocument& document() const { return document_; }
     [[nodiscard]] FolderImageList* imageList() const { return list_; }
     void setZoomMode(int mode) { zoom_.setMode(mode); }
-    void setFullScreen(bool on) { fullScreen_ = on; }
+    void setFullScreen(bool on);
     [[nodiscard]] bool fullScreen() const { return fullScreen_; }
     // Whether the last request for the current item is still being decoded.
     [[nodiscard]] bool loading() const { return document_.state() == DocumentState::Loading; }
@@ -87,6 +90,19 @@ class CImageView : public QWidget {
     // The context menu (built by the frame from its actions).
     void setContextMenu(QMenu* menu) { contextMenu_ = menu; }
 
+    // Slide show: Start/Stop with the settings read at the start.
+    void toggleSlideShow(const SlideShowSettings& settings) { slideShow_.toggle(settings); }
+    void stopSlideShow() { slideShow_.stop(); }
+    [[nodiscard]] bool slideShowRunning() const { return slideShow_.running(); }
+    // DISPLAY_GENERAL or DISPLAY_EFFECT: in full screen, the effect mode
+    // shows each new picture with a transition effect.
+    void setDisplayMode(int mode) override { displayMode_ = mode; }
+    [[nodiscard]] int displayMode() const { return displayMode_; }
+    [[nodiscard]] bool transitionRunning() const { return transition_.running(); }
+    [[nodiscard]] const CTransitionPlayer& transition() const { return transition_; }
+    // The effect every transition uses; -1 (the default) picks one by the clock.
+    void setTransitionEffect(int effect) { fixedEffect_ = effect; }
+
   signals:
     // Escape in full screen, and the Full Screen entry of the context menu.
     void fullScreenToggleRequested();
@@ -96,6 +112,8 @@ class CImageView : public QWidget {
     void openRequested(const std::string& path);
     // A double click on the picture.
     void doubleClicked();
+    // A slide show started or stopped.
+    void slideShowStateChanged();
 
   protected:
     bool event(QEvent* event) override;
@@ -120,6 +138,20 @@ class CImageView : public QWidget {
     void notifyFrame();
     void paintNotice(QPainter& painter);
     void paintHint(QPainter& painter);
+    // Slide show and transitions.
+    [[nodiscard]] int imageCount() const override;
+    void stepImage(bool forward) override;
+    void selectImage(int n) override;
+    [[nodiscard]] bool inFullScreen() const override { return fullScreen_; }
+    void toggleFullScreen() override { emit fullScreenToggleRequested(); }
+    void startSlideTimer(int ms) override { slideTimer_.start(ms); }
+    void stopSlideTimer() override { slideTimer_.stop(); }
+    void slideShowChanged() override;
+    [[nodiscard]] bool effectMode() const { return fullScreen_ && displayMode_ == DISPLAY_EFFECT; }
+    [[nodiscard]] QImage composeScreen() const;
+    [[nodiscard]] QImage transitionPicture() const;
+    void startTransitionIfWanted();
+    void transitionFinished();
 
     FolderImageList* list_;
     CImageDocument& document_;
@@ -131,6 +163,14 @@ class CImageView : public QWidget {
     QRect rubberBand_;
     QMenu* contextMenu_ = nullptr;
     QString notice_;
+    SlideShow slideShow_{*this};
+    QTimer slideTimer_;  // ticks the slide show
+    int displayMode_ = DISPLAY_GENERAL;
+    CTransitionPlayer transition_;
+    int fixedEffect_ = -1;
+    bool transitionWanted_ = false;   // a new item was chosen in the effect mode
+    bool transitionPending_ = false;  // it arrived while an effect ran that cannot be cut short
+    QImage startScreen_;              // what the window showed when the item was chosen
 };
 
 }  // namespace pelora

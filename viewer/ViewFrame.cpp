@@ -113,6 +113,8 @@ void CViewFrame::createMenus() {
     view->addAction(actions_[ID_FILESTRIP_THUMB]);
     view->addSeparator();
     view->addAction(actions_[ID_FULL_SCREEN]);
+    view->addAction(actions_[ID_DISPLAY_EFFECT]);
+    view->addAction(actions_[ID_DISPLAY_GENERAL]);
     view->addSeparator();
     view->addMenu(createZoomToMenu(
         {ID_IMAGE_PREVIOUS, ID_IMAGE_NEXT, ID_IMAGE_FIRST, ID_IMAGE_LAST}, "&Image"));
@@ -134,6 +136,8 @@ void CViewFrame::createMenus() {
     tools->addAction(actions_[ID_ROTATE_FLIP]);
     tools->addAction(actions_[ID_RESIZE]);
     tools->addAction(actions_[ID_ADJUST_COLOR]);
+    tools->addSeparator();
+    tools->addAction(actions_[ID_SLIDE_SHOW]);
 
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction(actions_[ID_APP_ABOUT]);
@@ -146,7 +150,10 @@ void CViewFrame::createMenus() {
     contextMenu_->addAction(actions_[ID_ZOOM_BEST_FIT]);
     contextMenu_->addAction(actions_[ID_ZOOM_LOCK]);
     contextMenu_->addSeparator();
+    contextMenu_->addAction(actions_[ID_SLIDE_SHOW]);
     contextMenu_->addAction(actions_[ID_FULL_SCREEN]);
+    contextMenu_->addAction(actions_[ID_DISPLAY_EFFECT]);
+    contextMenu_->addAction(actions_[ID_DISPLAY_GENERAL]);
     contextMenu_->addSeparator();
     contextMenu_->addAction(actions_[ID_COPY_TO]);
     contextMenu_->addAction(actions_[ID_MOVE_TO]);
@@ -186,6 +193,7 @@ void CViewFrame::createToolbar() {
     toolbar_->addSeparator();
     addButton(ID_IMAGE_PREVIOUS);
     addButton(ID_IMAGE_NEXT);
+    addButton(ID_SLIDE_SHOW);
     toolbar_->addSeparator();
     addDropDown(ID_ZOOM_IN,
                 createZoomToMenu({ID_ZOOM_140, ID_ZOOM_180, ID_ZOOM_260, ID_ZOOM_420}, "Zoom In"),
@@ -244,6 +252,19 @@ void CViewFrame::connectCommands() {
     });
     on(ID_FILESTRIP_THUMB, [this] { toggleStrip(); });
     on(ID_FULL_SCREEN, [this] { toggleFullScreen(); });
+    on(ID_SLIDE_SHOW, [this] {
+        view_->toggleSlideShow(SlideShowSettings::read(settings_));
+        updateCommandStates();
+    });
+    on(ID_DISPLAY_GENERAL, [this] {
+        view_->setDisplayMode(DISPLAY_GENERAL);
+        updateCommandStates();
+    });
+    on(ID_DISPLAY_EFFECT, [this] {
+        view_->setDisplayMode(DISPLAY_EFFECT);
+        updateCommandStates();
+    });
+    connect(view_, &CImageView::slideShowStateChanged, this, &CViewFrame::updateCommandStates);
     connect(view_, &CImageView::fullScreenToggleRequested, this, &CViewFrame::toggleFullScreen);
     connect(view_, &CImageView::doubleClicked, this, &CViewFrame::backToBrowser);
     connect(view_, &CImageView::openRequested, this,
@@ -299,6 +320,12 @@ void CViewFrame::updateCommandStates() {
     actions_[ID_VIEW_STATUS_BAR]->setChecked(statusBarVisible_);
     actions_[ID_FILESTRIP_THUMB]->setChecked(dockShowing_ != 0);
     actions_[ID_FULL_SCREEN]->setChecked(view_->fullScreen());
+    actions_[ID_SLIDE_SHOW]->setEnabled(list_.hasImages());
+    actions_[ID_SLIDE_SHOW]->setChecked(view_->slideShowRunning());
+    actions_[ID_DISPLAY_GENERAL]->setEnabled(view_->fullScreen());
+    actions_[ID_DISPLAY_EFFECT]->setEnabled(view_->fullScreen());
+    actions_[ID_DISPLAY_GENERAL]->setChecked(view_->displayMode() == DISPLAY_GENERAL);
+    actions_[ID_DISPLAY_EFFECT]->setChecked(view_->displayMode() == DISPLAY_EFFECT);
 }
 
 void CViewFrame::setToolbarText(bool on) {

@@ -16,6 +16,8 @@ namespace pelora {
 
 enum CommandId : int {
     ID_FULL_SCREEN = 4465,
+    ID_DISPLAY_GENERAL = 4470,
+    ID_DISPLAY_EFFECT = 4471,
     ID_FILE_OPEN = 57601,
     ID_APP_ABOUT = 57664,
     ID_APP_EXIT = 57665,
@@ -24,6 +26,7 @@ enum CommandId : int {
     ID_IMAGE_PREVIOUS = 32776,
     ID_IMAGE_NEXT = 32777,
     ID_IMAGE_LAST = 32778,
+    ID_SLIDE_SHOW = 32779,
     ID_COPY_TO = 32788,
     ID_MOVE_TO = 32789,
     ID_DELETE = 32790,
