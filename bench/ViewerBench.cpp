@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/BenchFiles.h"
+#include "bench/EventLoopWait.h"
 #include "browser/FolderImageList.h"
 #include "image/codecs/Jpeg.h"
 #include "viewer/ImageView.h"
@@ -134,19 +135,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--all-cores") == 0) oneCore = false;
         if (std::strcmp(argv[i], "--steps") == 0 && i + 1 < argc) steps = std::atoi(argv[++i]);
     }
-    if (oneCore) {
-        // Every thread started later inherits this: window and decode thread share one core.
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        if (sched_getaffinity(0, sizeof set, &set) == 0) {
-            int first = 0;
-            while (first < CPU_SETSIZE && !CPU_ISSET(first, &set))
-                ++first;
-            CPU_ZERO(&set);
-            CPU_SET(first, &set);
-            sched_setaffinity(0, sizeof set, &set);
-        }
-    }
+    if (oneCore) bench::PinToOneCore();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     std::string folder = MakeFolder();
