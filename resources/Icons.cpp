@@ -63,6 +63,8 @@ QIcon ToolbarIcon(int commandId) {
             return Standard(QStyle::SP_DialogSaveButton);
         case ID_WALLPAPER_CENTERED:
             return Standard(QStyle::SP_DesktopIcon);
+        case ID_HELP:
+            return Standard(QStyle::SP_DialogHelpButton);
         default:
             return {};
     }

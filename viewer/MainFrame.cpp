@@ -276,7 +276,7 @@ void CMainFrame::run(int id) {
             OpenHome();
             break;
         case ID_TIP:
-            settings_.writeInt("info", "tip",
+            settings_.writeInt("Info", "tip",
                                ShowTipOfTheDay(this, settings_.readInt("Info", "tip", 1)));
             break;
         case ID_ABOUT:

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
@@ -25,6 +24,8 @@
 #include "resources/Icons.h"
 #include "viewer/EditCommands.h"
 #include "viewer/ImageView.h"
+#include "viewer/MainFrameCommands.h"
+#include "viewer/ShellCommands.h"
 #include "viewer/StatusText.h"
 #include "viewer/ViewMessages.h"
 #include "viewer/WallpaperCommand.h"
@@ -138,8 +139,14 @@ void CViewFrame::createMenus() {
     tools->addAction(actions_[ID_ADJUST_COLOR]);
     tools->addSeparator();
     tools->addAction(actions_[ID_SLIDE_SHOW]);
+    tools->addSeparator();
+    tools->addAction(actions_[ID_FILE_ASSOCIATIONS]);
 
     QMenu* help = menuBar()->addMenu("&Help");
+    help->addAction(actions_[ID_HELP]);
+    help->addAction(actions_[ID_HOME]);
+    help->addAction(actions_[ID_TIP]);
+    help->addSeparator();
     help->addAction(actions_[ID_APP_ABOUT]);
 
     contextMenu_ = new QMenu(this);
@@ -217,6 +224,8 @@ void CViewFrame::createToolbar() {
     addButton(ID_COPY_TO);
     addButton(ID_MOVE_TO);
     addButton(ID_DELETE);
+    toolbar_->addSeparator();
+    addButton(ID_HELP);
     setToolbarText(true);
 }
 
@@ -237,7 +246,14 @@ void CViewFrame::connectCommands() {
     on(ID_FILE_OPEN, [this] { showOpenDialog(); });
     on(ID_VIEWER_CLOSE, [this] { close(); });
     on(ID_APP_EXIT, [] { QApplication::closeAllWindows(); });
-    on(ID_APP_ABOUT, [this] { QMessageBox::about(this, "About Pelora", "Pelora\nVersion 2.0"); });
+    on(ID_APP_ABOUT, [this] { ShowAbout(this); });
+    on(ID_HELP, [] { OpenHelp(); });
+    on(ID_HOME, [] { OpenHome(); });
+    on(ID_TIP, [this] {
+        settings_.writeInt("Info", "tip",
+                           ShowTipOfTheDay(this, settings_.readInt("Info", "tip", 1)));
+    });
+    on(ID_FILE_ASSOCIATIONS, [this] { RunFileAssociations(this); });
     on(ID_COPY_TO, [this] { view_->transferCurrent(TransferKind::Copy); });
     on(ID_MOVE_TO, [this] { view_->transferCurrent(TransferKind::Move); });
     on(ID_DELETE, [this] { view_->deleteCurrent(); });

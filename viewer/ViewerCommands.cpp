@@ -1,5 +1,7 @@
 #include "viewer/ViewerCommands.h"
 
+#include "viewer/MainFrameCommands.h"
+
 #include <QObject>
 
 namespace pelora {
@@ -74,6 +76,11 @@ const std::vector<CommandText>& ViewerCommandTexts() {
         {ID_ZOOM_260, "260%", nullptr, {}},
         {ID_ZOOM_420, "420%", nullptr, {}},
         {ID_APP_ABOUT, "&About Pelora...", nullptr, {}},
+        // Shared with the browser frame.
+        {CommandId(ID_HELP), "&Help\tF1", "Help", {K(Qt::Key_F1)}},
+        {CommandId(ID_HOME), "Pelora &Home", nullptr, {}},
+        {CommandId(ID_TIP), "&Tip of the Day", nullptr, {}},
+        {CommandId(ID_FILE_ASSOCIATIONS), "File &Associations...", nullptr, {}},
         {ID_SAVE_AS_JPG, "Save &As...\tCtrl+S", "Save As", {K(Qt::CTRL | Qt::Key_S)}},
         {ID_SAVE_AS_PNG, "PNG FORMAT", nullptr, {}},
         {ID_SAVE_AS_RAS, "RAS FORMAT", nullptr, {}},

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QUrl>
 #include <QWheelEvent>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "tests/support/Magick.h"
 #include "tests/support/TestFiles.h"
 #include "viewer/ImageView.h"
+#include "viewer/MainFrameCommands.h"
 #include "viewer/ViewFrame.h"
 #include "viewer/ViewerCommands.h"
 
@@ -54,6 +56,62 @@ struct ViewerFixture {
     Settings settings;
     CViewFrame frame;
 };
+
+// Every action of a menu, its submenus' included.
+void CollectActions(const QMenu* menu, std::vector<const QAction*>& into) {
+    for (const QAction* action : menu->actions()) {
+        into.push_back(action);
+        if (action->menu() != nullptr) CollectActions(action->menu(), into);
+    }
+}
+
+TEST(ViewerWindow, MenusAndToolbarHoldTheirCommands) {
+    ViewerFixture f;
+    const std::vector<std::pair<QString, std::vector<int>>> menus = {
+        {"&File", {ID_FILE_OPEN, ID_SAVE_AS_JPG, ID_VIEWER_CLOSE, ID_APP_EXIT}},
+        {"&Edit", {ID_COPY_TO, ID_MOVE_TO, ID_DELETE}},
+        {"&View",
+         {ID_VIEW_TOOLBAR, ID_TOOLBAR_TEXT, ID_VIEW_STATUS_BAR, ID_FILESTRIP_THUMB, ID_FULL_SCREEN,
+          ID_DISPLAY_EFFECT, ID_DISPLAY_GENERAL, ID_IMAGE_PREVIOUS, ID_IMAGE_NEXT, ID_IMAGE_FIRST,
+          ID_IMAGE_LAST}},
+        {"&Zoom",
+         {ID_ZOOM_IN, ID_ZOOM_OUT, ID_ZOOM_ACTUAL, ID_ZOOM_BEST_FIT, ID_ZOOM_LOCK, ID_ZOOM_10,
+          ID_ZOOM_420}},
+        {"&Tools",
+         {ID_SLIDE_SHOW, ID_ROTATE_FLIP, ID_RESIZE, ID_ADJUST_COLOR, ID_WALLPAPER_CENTERED,
+          ID_WALLPAPER_TILED, ID_WALLPAPER_STRETCH, ID_WALLPAPER_RESTORE, ID_WALLPAPER_CLEAR,
+          ID_FILE_ASSOCIATIONS}},
+        {"&Help", {ID_HELP, ID_HOME, ID_TIP, ID_APP_ABOUT}},
+    };
+    for (const auto& [title, ids] : menus) {
+        SCOPED_TRACE(title.toStdString());
+        const QMenu* menu = nullptr;
+        for (const QAction* entry : f.frame.menuBar()->actions())
+            if (entry->text() == title) menu = entry->menu();
+        ASSERT_NE(menu, nullptr);
+        std::vector<const QAction*> actions;
+        CollectActions(menu, actions);
+        for (int id : ids) {
+            ASSERT_NE(f.frame.action(id), nullptr) << id;
+            EXPECT_NE(std::find(actions.begin(), actions.end(), f.frame.action(id)), actions.end())
+                << f.frame.action(id)->text().toStdString();
+        }
+    }
+    // The toolbar's buttons in order (separators left out).
+    const QToolBar* toolbar = f.frame.findChild<QToolBar*>("ViewerToolbar");
+    ASSERT_NE(toolbar, nullptr);
+    std::vector<const QAction*> buttons;
+    for (const QAction* action : toolbar->actions())
+        if (!action->isSeparator()) buttons.push_back(action);
+    std::vector<const QAction*> expected;
+    for (int id : std::initializer_list<int>{ID_FILE_OPEN, ID_SAVE_AS_JPG, ID_IMAGE_PREVIOUS,
+                                             ID_IMAGE_NEXT, ID_SLIDE_SHOW, ID_ZOOM_IN, ID_ZOOM_OUT,
+                                             ID_ZOOM, ID_WALLPAPER_CENTERED, ID_COPY_TO, ID_MOVE_TO,
+                                             ID_DELETE, ID_HELP})
+        expected.push_back(f.frame.action(id));
+    EXPECT_EQ(buttons, expected);
+    EXPECT_EQ(f.frame.action(ID_HELP)->shortcut(), QKeySequence(Qt::Key_F1));
+}
 
 TEST(ViewerWindow, OpensAFileAndFillsTitleAndPanes) {
     ViewerFixture f;
