@@ -28,7 +28,7 @@ TEST(SaveAs, DefaultNameAndFilter) {
         const char* name;
     } cases[] = {
         {"/p/a.b.png", "jpg", "a.jpg"},              // cut after the first '.'
-        {"/p/photo.final.bmp", "jpg", "photo.jpg"},  // the Part's example
+        {"/p/photo.final.bmp", "jpg", "photo.jpg"},  // the first dot ends the name
         {"/p/photo.bmp", "tiff", "photo.tiff"},
         {"/p.q/noext", "png", "noext.png"},  // a '.' of a folder is not the name's
         {"relative.gif", "xbm", "relative.xbm"},
