@@ -113,7 +113,9 @@ TEST(JpegTransform, RefusalsLeaveTheFileAsItWas) {
         const std::vector<uint8_t> bytes = test::ReadBytes(path);
         EXPECT_EQ(TransformJpegFile(path.c_str(), c.op), c.expected)
             << c.width << "x" << c.height << " op " << int(c.op);
-        if (c.expected != kOk) EXPECT_EQ(test::ReadBytes(path), bytes);
+        if (c.expected != kOk) {
+            EXPECT_EQ(test::ReadBytes(path), bytes);
+        }
     }
     const std::string damaged = dir.file("damaged.jpg");
     test::WriteBytes(damaged, {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'});

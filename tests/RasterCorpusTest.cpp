@@ -176,7 +176,9 @@ TEST(RasterCorpus, BrokenFilesFailCleanly) {
         SCOPED_TRACE(c.file);
         CImgFile image;
         const int result = image.Load(test::CorpusPath(c.file).c_str(), c.formatCode);
-        if (c.result >= 0) EXPECT_EQ(result, c.result);
+        if (c.result >= 0) {
+            EXPECT_EQ(result, c.result);
+        }
         if (result == kOk) {
             EXPECT_EQ(image.image.state, Complete);
         } else {

@@ -114,7 +114,9 @@ TEST(SaveAs, EachFormatConvertsBeforeTheDialogAndWritesItsFile) {
         EXPECT_EQ(written.image.header.biHeight, 48) << format.menuText;
         // A converted picture is written at its new depth (XBM can only hold
         // one bit; JPEG, SGI and PIX were given 24).
-        if (c.convertedTo != 0) EXPECT_EQ(written.loadedBitCount, c.convertedTo) << format.menuText;
+        if (c.convertedTo != 0) {
+            EXPECT_EQ(written.loadedBitCount, c.convertedTo) << format.menuText;
+        }
     }
 }
 

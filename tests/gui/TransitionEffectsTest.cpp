@@ -122,7 +122,9 @@ TEST(TransitionEffects, RowBandsOnAHeightOf100) {
     for (const TransitionStep& step : plan.steps) {
         ASSERT_EQ(step.copies.size(), 1u);
         bands.push_back(step.copies[0].y);
-        if (&step != &plan.steps.back()) EXPECT_EQ(step.copies[0].height, 6);
+        if (&step != &plan.steps.back()) {
+            EXPECT_EQ(step.copies[0].height, 6);
+        }
     }
     std::vector<int> expected;
     for (int y = 0; y <= 96; y += 6)
@@ -208,8 +210,12 @@ TEST(TransitionEffects, CumulativeEffectsCoverTheirEarlierSteps) {
                 for (size_t i = 0; i < now.size(); ++i)
                     if (before[i] && !now[i]) alwaysCovers = false;
             }
-            if (plan.cumulative) EXPECT_TRUE(alwaysCovers);
-            if (effect < 8) EXPECT_FALSE(alwaysCovers) << "a band effect must copy every step";
+            if (plan.cumulative) {
+                EXPECT_TRUE(alwaysCovers);
+            }
+            if (effect < 8) {
+                EXPECT_FALSE(alwaysCovers) << "a band effect must copy every step";
+            }
         }
     }
 }

@@ -338,8 +338,9 @@ TEST(ViewerWindow, StatusPanesFitTheDefaultWidth) {
         ASSERT_NE(label, nullptr);
         QRect box = label->geometry();
         EXPECT_GE(box.left(), right) << "pane " << pane << " overlaps the one before";
-        if (pane != 1)
+        if (pane != 1) {
             EXPECT_GE(box.width(), label->sizeHint().width()) << "pane " << pane << " is cut";
+        }
         right = box.right();
     }
     EXPECT_LE(right, f.frame.statusBar()->width());
