@@ -7,6 +7,7 @@
 
 #include "image/ImgFile.h"
 #include "image/codecs/Bmp.h"
+#include "image/codecs/Jpeg.h"
 
 namespace pelora::bench {
 
@@ -95,6 +96,20 @@ void TimeLoads(benchmark::State& state, const std::string& path, double megapixe
         if (file.Load(path.c_str(), formatCode) != 0) state.SkipWithError("load failed");
         benchmark::DoNotOptimize(file.image.bits);
     }
+}
+
+std::string WritePhotoFolder(const std::string& name, int count) {
+    const std::string folder = ScratchFolder() + "/" + name;
+    std::filesystem::create_directories(folder);
+    ImageRecord image{};
+    MakePhotoLikeRecord(image, kPhotoWidth, kPhotoHeight);
+    const int32_t options[4] = {90, 0, 0, 0};
+    for (int i = 1; i <= count; ++i) {
+        const std::string path = folder + "/photo" + std::to_string(i) + ".jpg";
+        if (SaveJpeg(path.c_str(), image, options) != 0) std::abort();
+    }
+    ReleaseRecord(image);
+    return folder;
 }
 
 }  // namespace pelora::bench

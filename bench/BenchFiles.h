@@ -17,6 +17,10 @@ namespace pelora::bench {
 // (gradients with some noise), so that compressors see realistic data.
 void MakePhotoLikeRecord(ImageRecord& image, int width, int height);
 
+// A folder `name` in the scratch folder holding photo1.jpg .. photo<count>.jpg,
+// the 4000 x 3000 photo-like picture at quality 90; returns its path.
+[[nodiscard]] std::string WritePhotoFolder(const std::string& name, int count);
+
 // Writes the 4000 x 3000 photo-like record (12 megapixels) with `save` under
 // `name` in the scratch folder, once per run; returns the path.
 using SaveFunction = int (*)(const char*, const ImageRecord&, const int32_t*);

@@ -29,20 +29,6 @@ using namespace pelora;
 
 constexpr int kFiles = 3;
 
-std::string MakeFolder() {
-    std::string folder = bench::ScratchFolder() + "/transition-jpegs";
-    std::filesystem::create_directories(folder);
-    ImageRecord image{};
-    bench::MakePhotoLikeRecord(image, 4000, 3000);
-    const int32_t options[4] = {90, 0, 0, 0};
-    for (int i = 1; i <= kFiles; ++i) {
-        std::string path = folder + "/photo" + std::to_string(i) + ".jpg";
-        if (SaveJpeg(path.c_str(), image, options) != 0) std::abort();
-    }
-    ReleaseRecord(image);
-    return folder;
-}
-
 struct ShowInView : FolderImageListener {
     explicit ShowInView(CImageView& view) : view(view) {}
     void currentItemShown(const std::string& path, uint16_t formatCode) override {
@@ -128,7 +114,7 @@ int main(int argc, char** argv) {
     if (oneCore) bench::PinToOneCore();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    std::string folder = MakeFolder();
+    std::string folder = bench::WritePhotoFolder("transition-jpegs", kFiles);
     int outside = 0;
     for (int zoomMode : {ZOOM_BEST_FIT, ZOOM_ACTUAL}) {
         std::printf("\neffects at 1920 x 1080 while a 4000 x 3000 JPEG decodes (%s), %s\n",

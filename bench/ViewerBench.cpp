@@ -32,21 +32,6 @@ using namespace pelora;
 
 constexpr int kFiles = 6;
 
-std::string MakeFolder() {
-    std::string folder = bench::ScratchFolder() + "/viewer-jpegs";
-    std::string command = "mkdir -p '" + folder + "'";
-    if (std::system(command.c_str()) != 0) std::abort();
-    ImageRecord image{};
-    bench::MakePhotoLikeRecord(image, 4000, 3000);
-    const int32_t options[4] = {90, 0, 0, 0};
-    for (int i = 1; i <= kFiles; ++i) {
-        std::string path = folder + "/photo" + std::to_string(i) + ".jpg";
-        if (SaveJpeg(path.c_str(), image, options) != 0) std::abort();
-    }
-    ReleaseRecord(image);
-    return folder;
-}
-
 // Sleeps in the event loop (no polling: the window thread shares the core
 // with the decode thread); a slow timer guards against a missed wake-up.
 void WaitUntil(const std::function<bool()>& done) {
@@ -138,7 +123,7 @@ int main(int argc, char** argv) {
     if (oneCore) bench::PinToOneCore();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    std::string folder = MakeFolder();
+    std::string folder = bench::WritePhotoFolder("viewer-jpegs", kFiles);
     std::printf("%d JPEGs of 4000 x 3000 (quality 90), best fit in 1440 x 1080, %s\n", kFiles,
                 oneCore ? "one core" : "all cores");
     Report("without preload", Measure(folder, false, steps));
