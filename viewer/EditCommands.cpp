@@ -159,7 +159,7 @@ void RotateFlipCommand(const EditTarget& target, const QString& pluginFolder) {
     if (!answer.called) {
         QMessageBox::warning(target.window, title,
                              QString("Rotate/Flip needs the plug-in %1, which is not in %2.")
-                                 .arg(kRevoloLibrary, pluginFolder));
+                                 .arg("libRevolo.so", pluginFolder));
         return;
     }
     TellFailure(target.window, title, ApplyRotateFlip(target, path, work, answer));

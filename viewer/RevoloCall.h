@@ -26,9 +26,7 @@ struct RevoloAnswer {
     uint32_t colour = 0;  // red in the low byte, then green, then blue
 };
 
-// The library's file name and where the program looks for it.
-inline constexpr const char* kRevoloLibrary = "libRevolo.so";
-[[nodiscard]] QString ProgramFolder();
+// Where the program looks for the library (ProgramFolder()).
 
 // Loads `folder`/libRevolo.so, calls Revolo with the record (which it leaves
 // as it is), the angle and colour to fill in and `parent`, and frees it.

@@ -1,44 +1,26 @@
 #include "viewer/ShellCommands.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLibrary>
 #include <QTextStream>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "platform/OutsideLibrary.h"
 #include "resources/Icons.h"
 
 namespace pelora {
-namespace {
-
-// Resolves `entry` in the program folder's library `name` (e.g. "tip" for
-// libtip.so); null when either is missing. The library stays loaded while
-// `library` lives.
-QFunctionPointer Resolve(QLibrary& library, const char* name, const char* entry) {
-    library.setFileName(ApplicationFolder() + "lib" + name + ".so");
-    if (!library.load()) return nullptr;
-    return library.resolve(entry);
-}
-
-}  // namespace
-
-QString ApplicationFolder() {
-    return QDir(QCoreApplication::applicationDirPath()).absolutePath() + '/';
-}
 
 void OpenHelp() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(ApplicationFolder() + "help/index.html"));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(ProgramFolder() + "help/index.html"));
 }
 
 void OpenHome() {
-    QFile link(ApplicationFolder() + "home.url");
+    QFile link(ProgramFolder() + "home.url");
     if (!link.open(QIODevice::ReadOnly | QIODevice::Text)) return;
     QTextStream lines(&link);
     while (!lines.atEnd()) {
@@ -69,23 +51,20 @@ void ShowAbout(QWidget* parent) {
 
 int ShowTipOfTheDay(QWidget* parent, int showAtStart) {
     using ShowTip = int (*)(const char* folder, QWidget* parent, int showAtStart);
-    QLibrary library;
-    auto call = reinterpret_cast<ShowTip>(Resolve(library, "tip", "ShowTip"));
+    OutsideLibrary library("tip");
+    auto call = library.entry<ShowTip>("ShowTip");
     if (call == nullptr) return showAtStart;
-    const QByteArray folder = QFile::encodeName(ApplicationFolder());
-    const int result = call(folder.constData(), parent, showAtStart);
-    library.unload();
-    return result;
+    const QByteArray folder = QFile::encodeName(ProgramFolder());
+    return call(folder.constData(), parent, showAtStart);
 }
 
 void RunFileAssociations(QWidget* parent) {
     using FileAssociate = void (*)(const char* folder, QWidget* parent);
-    QLibrary library;
-    auto call = reinterpret_cast<FileAssociate>(Resolve(library, "Mavrel", "FileAssociate"));
+    OutsideLibrary library("Mavrel");
+    auto call = library.entry<FileAssociate>("FileAssociate");
     if (call == nullptr) return;
-    const QByteArray folder = QFile::encodeName(ApplicationFolder());
+    const QByteArray folder = QFile::encodeName(ProgramFolder());
     call(folder.constData(), parent);
-    library.unload();
 }
 
 }  // namespace pelora

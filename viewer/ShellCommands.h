@@ -10,9 +10,6 @@ class QWidget;
 
 namespace pelora {
 
-// The program's folder, with a trailing separator.
-[[nodiscard]] QString ApplicationFolder();
-
 void OpenHelp();                  // help/index.html in the program's folder
 void OpenHome();                  // the URL= line of home.url there
 void ShowAbout(QWidget* parent);  // the icon, the product name, "Version 2.0", OK

@@ -20,6 +20,7 @@
 #include "controls/ElidedLabel.h"
 #include "platform/DesktopWallpaper.h"
 #include "platform/FilePath.h"
+#include "platform/OutsideLibrary.h"
 #include "platform/Settings.h"
 #include "resources/Icons.h"
 #include "viewer/EditCommands.h"
