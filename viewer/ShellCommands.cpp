@@ -4,8 +4,10 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTextStream>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -15,8 +17,13 @@
 
 namespace pelora {
 
-void OpenHelp() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(ProgramFolder() + "help/index.html"));
+void OpenHelp(QWidget* parent) {
+    const QString index = ProgramFolder() + "help/index.html";
+    if (!QFileInfo::exists(index)) {
+        QMessageBox::information(parent, "Pelora", "The help file " + index + " is missing.");
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(index));
 }
 
 void OpenHome() {
