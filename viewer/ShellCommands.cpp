@@ -30,12 +30,21 @@ void OpenHome() {
     QFile link(ProgramFolder() + "home.url");
     if (!link.open(QIODevice::ReadOnly | QIODevice::Text)) return;
     QTextStream lines(&link);
+    // The URL key of the [InternetShortcut] section, spaces around '='
+    // allowed as in any INI file.
+    bool inShortcut = true;
     while (!lines.atEnd()) {
-        QString line = lines.readLine().trimmed();
-        if (line.startsWith("URL=", Qt::CaseInsensitive)) {
-            QDesktopServices::openUrl(QUrl(line.mid(4).trimmed()));
-            return;
+        const QString line = lines.readLine().trimmed();
+        if (line.startsWith('[')) {
+            inShortcut = line.compare("[InternetShortcut]", Qt::CaseInsensitive) == 0;
+            continue;
         }
+        const qsizetype equals = line.indexOf('=');
+        if (!inShortcut || equals < 0) continue;
+        if (line.left(equals).trimmed().compare("URL", Qt::CaseInsensitive) != 0) continue;
+        const QString url = line.mid(equals + 1).trimmed();
+        if (!url.isEmpty()) QDesktopServices::openUrl(QUrl(url));
+        return;
     }
 }
 
