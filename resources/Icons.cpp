@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QStyle>
 
+#include "resources/ProgramIcon.h"
 #include "viewer/MainFrameCommands.h"
 #include "viewer/ViewerCommands.h"
 
@@ -92,26 +93,10 @@ QIcon BrowserToolbarIcon(int commandId) {
 }
 
 QIcon ViewerWindowIcon() {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(50, 50, 60), 2));
-    painter.setBrush(QColor(120, 170, 220));
-    painter.drawRoundedRect(QRectF(2, 5, 28, 22), 3, 3);
-    QPainterPath hills;
-    hills.moveTo(4, 25);
-    hills.lineTo(13, 14);
-    hills.lineTo(19, 20);
-    hills.lineTo(23, 16);
-    hills.lineTo(28, 25);
-    hills.closeSubpath();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(60, 130, 60));
-    painter.drawPath(hills);
-    painter.setBrush(QColor(250, 220, 80));
-    painter.drawEllipse(QRectF(20, 8, 5, 5));
-    return QIcon(pixmap);
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64})
+        icon.addPixmap(QPixmap::fromImage(ProgramIcon(size)));
+    return icon;
 }
 
 }  // namespace pelora

@@ -248,7 +248,7 @@ void CViewFrame::connectCommands() {
     on(ID_VIEWER_CLOSE, [this] { close(); });
     on(ID_APP_EXIT, [] { QApplication::closeAllWindows(); });
     on(ID_APP_ABOUT, [this] { ShowAbout(this); });
-    on(ID_HELP, [] { OpenHelp(); });
+    on(ID_HELP, [this] { OpenHelp(this); });
     on(ID_HOME, [] { OpenHome(); });
     on(ID_TIP, [this] {
         settings_.writeInt("Info", "tip",
