@@ -226,8 +226,8 @@ CaptureCall CallCapture(const QString& folder, CaptureMode mode, QWidget* window
     }
     call.picture.reset();
     auto status = library.entry<StatusEntry>("CapStatus");
-    call.status = status != nullptr && status() == 2 ? CaptureStatus::Unavailable
-                                                     : CaptureStatus::Cancelled;
+    call.status =
+        status != nullptr && status() == 2 ? CaptureStatus::Unavailable : CaptureStatus::Cancelled;
     return call;
 }
 

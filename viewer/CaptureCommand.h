@@ -53,8 +53,7 @@ class CaptureCounter {
 [[nodiscard]] CaptureCounter& ProcessCaptureCounter();
 
 // `location` + "capture" + number + the extension of `formatCode`.
-[[nodiscard]] std::string CaptureFileName(const std::string& location, int number,
-                                          int formatCode);
+[[nodiscard]] std::string CaptureFileName(const std::string& location, int number, int formatCode);
 
 // The captured picture as a record: header size 40, no compression, the
 // depth of the picture (1 and 8 bits with their colours, 24, else 32),
@@ -94,15 +93,14 @@ struct CaptureCall {
                                       const std::function<bool(int& width, int& height)>& askSize);
 
 // The message shown when the screen cannot be read.
-inline constexpr const char* kCaptureUnavailableText =
-    "Cannot capture the screen in this session.";
+inline constexpr const char* kCaptureUnavailableText = "Cannot capture the screen in this session.";
 
 struct CaptureTarget {
     QWidget* window;  // the viewer frame: hidden while capturing, parent of the dialogs
     Settings& settings;
-    std::function<void(const std::string& path)> show;        // opens the capture file
-    std::function<void(QWidget*, const QString&)> notify;     // tells the user what failed
-    std::function<bool(QWidget*, int&, int&)> askSize;        // the width and height dialog
+    std::function<void(const std::string& path)> show;     // opens the capture file
+    std::function<void(QWidget*, const QString&)> notify;  // tells the user what failed
+    std::function<bool(QWidget*, int&, int&)> askSize;     // the width and height dialog
 };
 // A Capture command from start to end: grab, store, show; failures told.
 CaptureOutcome RunCapture(const CaptureTarget& target, CaptureMode mode,

@@ -131,8 +131,9 @@ void CCaptureSizeDlg::done(int result) {
     if (result == QDialog::Accepted) {
         for (QLineEdit* edit : {width_, height_}) {
             if (SideOf(edit) >= 0) continue;
-            QMessageBox::warning(this, windowTitle(),
-                                 QString("Please enter an integer between 0 and %1.").arg(kMaxSide));
+            QMessageBox::warning(
+                this, windowTitle(),
+                QString("Please enter an integer between 0 and %1.").arg(kMaxSide));
             edit->setFocus();
             edit->selectAll();
             return;

@@ -16,8 +16,8 @@ namespace {
 // The outcome of the last entry called.
 enum Status : int {
     kCaptured = 0,
-    kCancelled = 1,     // the user marked nothing, or cancelled
-    kUnavailable = 2,   // the screen cannot be read in this session
+    kCancelled = 1,    // the user marked nothing, or cancelled
+    kUnavailable = 2,  // the screen cannot be read in this session
 };
 int lastStatus = kCancelled;
 
@@ -53,12 +53,12 @@ QImage* Marked(QWidget* parent, capture::Marking marking, QSize frame = {}) {
         capture::StillOverlay overlay(still, desktop, marking, frame);
         const std::optional<QRect> marked = overlay.run();
         if (!marked) return {};
-        if (marking != capture::Marking::Click) return still.copy(marked->intersected(still.rect()));
+        if (marking != capture::Marking::Click)
+            return still.copy(marked->intersected(still.rect()));
         // The window under the click, as it was on the still; the bare
         // desktop gives the whole still.
         const QPoint point = marked->topLeft() + desktop.topLeft();
-        const std::optional<QRect> window =
-            capture::WindowAt(point, uint32_t(overlay.winId()));
+        const std::optional<QRect> window = capture::WindowAt(point, uint32_t(overlay.winId()));
         if (!window) return still;
         return still.copy(window->translated(-desktop.topLeft()).intersected(still.rect()));
     });

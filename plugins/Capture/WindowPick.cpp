@@ -1,9 +1,9 @@
 #include "WindowPick.h"
 
+#include <xcb/xcb.h>
 #include <QGuiApplication>
 #include <cstdlib>
 #include <memory>
-#include <xcb/xcb.h>
 
 namespace capture {
 namespace {

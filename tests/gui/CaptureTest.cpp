@@ -1,11 +1,11 @@
 #include "viewer/CaptureCommand.h"
 
+#include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <gtest/gtest.h>
 #include <filesystem>
 
 #include "image/ImgFile.h"
@@ -73,7 +73,8 @@ TEST(CaptureFormats, StoredCodesAndListPositionsMapBothWays) {
 TEST(CaptureNumbering, CapturesCountFromOneAndANewRunOverwritesTheFirst) {
     CaptureFolder folder(1);
     CaptureCounter run;
-    const CaptureOutcome first = StoreCapture(Grab(40, 30, qRgb(200, 20, 10)), folder.settings, run);
+    const CaptureOutcome first =
+        StoreCapture(Grab(40, 30, qRgb(200, 20, 10)), folder.settings, run);
     const CaptureOutcome second =
         StoreCapture(Grab(40, 30, qRgb(10, 200, 20)), folder.settings, run);
     EXPECT_EQ(first.result, 0);
@@ -98,8 +99,8 @@ TEST(CaptureSave, EachFormatGetsItsDepthBeforeSaving) {
         int formatCode;
         int depth;
         int tolerance;  // JPEG (and TIFF, saved JPEG-compressed) change colours a little
-    } table[] = {{1, 32, 0}, {8, 24, 0}, {6, 24, 6}, {3, 24, 6}, {26, 24, 0}, {16, 0, 0},
-                 {7, 32, 0}};
+    } table[] = {{1, 32, 0},  {8, 24, 0}, {6, 24, 6}, {3, 24, 6},
+                 {26, 24, 0}, {16, 0, 0}, {7, 32, 0}};
     for (const auto& row : table) {
         CaptureFolder folder(row.formatCode);
         CaptureCounter counter;
