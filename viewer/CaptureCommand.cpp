@@ -242,7 +242,8 @@ CaptureOutcome RunCapture(const CaptureTarget& target, CaptureMode mode,
         return outcome;
     }
     if (call.status != CaptureStatus::Taken) return outcome;
-    outcome = StoreCapture(*call.picture, target.settings, ProcessCaptureCounter());
+    outcome = StoreCapture(*call.picture, target.settings,
+                           target.counter != nullptr ? *target.counter : ProcessCaptureCounter());
     call.picture.reset();
     if (outcome.result != kOk) {
         target.notify(target.window, SaveFailureText(outcome.path, outcome.result));

@@ -101,6 +101,7 @@ struct CaptureTarget {
     std::function<void(const std::string& path)> show;     // opens the capture file
     std::function<void(QWidget*, const QString&)> notify;  // tells the user what failed
     std::function<bool(QWidget*, int&, int&)> askSize;     // the width and height dialog
+    CaptureCounter* counter = nullptr;                     // null: the one of this run
 };
 // A Capture command from start to end: grab, store, show; failures told.
 CaptureOutcome RunCapture(const CaptureTarget& target, CaptureMode mode,

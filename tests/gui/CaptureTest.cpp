@@ -5,7 +5,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
 #include <filesystem>
 
 #include "image/ImgFile.h"
@@ -13,6 +16,7 @@
 #include "tests/gui/EditTestSupport.h"
 #include "tests/support/TestFiles.h"
 #include "viewer/CaptureOptionsDialog.h"
+#include "viewer/SaveAs.h"
 
 namespace pelora {
 namespace {
@@ -90,6 +94,19 @@ TEST(CaptureNumbering, CapturesCountFromOneAndANewRunOverwritesTheFirst) {
     CImgFile file;
     ASSERT_EQ(file.Load(again.path.c_str()), 0);
     EXPECT_EQ(PixelAt(file.image, 5, 5), 0x0A14C8u) << "capture1.bmp was not overwritten";
+}
+
+TEST(CaptureSave, AFolderThatCannotBeMadeFailsWithAReason) {
+    CaptureFolder folder(1);
+    test::WriteBytes(folder.dir.file("plain"), {1, 2, 3});
+    folder.settings.writeString("Capture", "location",
+                                QString::fromStdString(folder.dir.file("plain") + "/shots/"));
+    CaptureCounter counter;
+    const CaptureOutcome outcome =
+        StoreCapture(Grab(8, 8, qRgb(1, 2, 3)), folder.settings, counter);
+    EXPECT_NE(outcome.result, 0);
+    EXPECT_EQ(outcome.path, folder.dir.file("plain") + "/shots/capture1.bmp");
+    EXPECT_TRUE(SaveFailureText(outcome.path, outcome.result).contains("does not exist"));
 }
 
 TEST(CaptureSave, EachFormatGetsItsDepthBeforeSaving) {
@@ -171,6 +188,86 @@ TEST(CaptureLibrary, AMissingLibraryEndsTheCommandBeforeAnyDialog) {
     EXPECT_EQ(call.status, CaptureStatus::Missing);
     EXPECT_FALSE(asked);
     EXPECT_EQ(call.picture, nullptr);
+}
+
+TEST(CaptureCommand, EachOutcomeOfTheLibraryEndsAsItShould) {
+    // The library of the tests: Full Screen cannot read the screen, Window
+    // Object captures nothing, Select Area gives 6 x 4 and Definite Area the
+    // size asked for.
+    CaptureFolder folder(1);
+    CaptureCounter counter;
+    struct Case {
+        CaptureMode mode;
+        bool confirmSize;
+        const char* told;  // message shown, or null
+        const char* file;  // file written and shown, or null
+        const char* size;
+    } cases[] = {
+        {CaptureMode::Screen, true, "Cannot capture the screen in this session.", nullptr, ""},
+        {CaptureMode::Object, true, nullptr, nullptr, ""},
+        {CaptureMode::Select, true, nullptr, "capture1.bmp", "6x4"},
+        {CaptureMode::DefiniteArea, false, nullptr, nullptr, ""},
+        {CaptureMode::DefiniteArea, true, nullptr, "capture2.bmp", "7x5"},
+    };
+    QWidget frame;
+    frame.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        QString told;
+        std::string shown;
+        const CaptureTarget target{&frame,
+                                   folder.settings,
+                                   [&](const std::string& path) { shown = path; },
+                                   [&](QWidget*, const QString& text) { told = text; },
+                                   [&](QWidget*, int& width, int& height) {
+                                       EXPECT_EQ(width, 32);
+                                       EXPECT_EQ(height, 32);
+                                       width = 7;
+                                       height = 5;
+                                       return c.confirmSize;
+                                   },
+                                   &counter};
+        const CaptureOutcome outcome = RunCapture(target, c.mode, PELORA_FAKE_CAPTURE_DIR);
+        EXPECT_EQ(told, QString(c.told == nullptr ? "" : c.told));
+        if (c.file == nullptr) {
+            EXPECT_EQ(outcome.result, -1);
+            EXPECT_EQ(shown, "");
+            continue;
+        }
+        EXPECT_EQ(outcome.result, 0);
+        EXPECT_EQ(shown, folder.location + c.file);
+        CImgFile file;
+        ASSERT_EQ(file.Load(shown.c_str()), 0);
+        EXPECT_EQ(QString("%1x%2").arg(file.image.header.biWidth).arg(file.image.header.biHeight),
+                  c.size);
+    }
+    EXPECT_EQ(counter.value(), 2) << "only pictures count";
+}
+
+TEST(CaptureMenu, StandsBetweenToolsAndHelpAndIsTheButtonsWholeDropDown) {
+    test::ScratchDir dir;
+    Settings settings(QString::fromStdString(dir.file("profile.ini")));
+    CViewFrame frame(settings);
+    QStringList titles;
+    for (QAction* menu : frame.menuBar()->actions())
+        titles << menu->text();
+    EXPECT_EQ(titles,
+              QStringList({"&File", "&Edit", "&View", "&Zoom", "&Tools", "&Capture", "&Help"}));
+    const QList<int> ids = {ID_CAPTURE_FULL_SCREEN, ID_CAPTURE_SELECT, ID_CAPTURE_WINDOW,
+                            ID_CAPTURE_DEFINITE_AREA, ID_CAPTURE_OPTIONS};
+    const auto idsOf = [](const QMenu* menu) {
+        QList<int> found;
+        for (QAction* action : menu->actions())
+            found << action->data().toInt();
+        return found;
+    };
+    EXPECT_EQ(idsOf(frame.menuBar()->actions()[5]->menu()), ids);
+    auto* toolbar = frame.findChild<QToolBar*>("ViewerToolbar");
+    ASSERT_NE(toolbar, nullptr);
+    auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(frame.action(ID_CAPTURE)));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->popupMode(), QToolButton::InstantPopup);
+    EXPECT_EQ(idsOf(button->menu()), ids);
 }
 
 TEST(CaptureOptionsDialog, ReadsTheSettingsAndOkWritesTheChoices) {
