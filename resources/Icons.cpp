@@ -32,6 +32,25 @@ QIcon Magnifier(char sign) {
     return QIcon(pixmap);
 }
 
+// A camera: body, lens and shutter button.
+QIcon Camera() {
+    QPixmap pixmap(kSize, kSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 40, 40), 1.5));
+    painter.setBrush(QColor(120, 130, 145));
+    painter.drawRoundedRect(QRectF(2.5, 7.5, 19, 13), 2, 2);
+    painter.drawRect(QRectF(7.5, 4.5, 7, 3));
+    painter.setBrush(QColor(200, 50, 40));
+    painter.drawRect(QRectF(16.5, 5, 3, 2));
+    painter.setBrush(QColor(220, 235, 250));
+    painter.drawEllipse(QRectF(7, 9.5, 10, 10));
+    painter.setBrush(QColor(50, 70, 110));
+    painter.drawEllipse(QRectF(9.5, 12, 5, 5));
+    return QIcon(pixmap);
+}
+
 QIcon Standard(QStyle::StandardPixmap which) {
     return QApplication::style()->standardIcon(which);
 }
@@ -64,6 +83,8 @@ QIcon ToolbarIcon(int commandId) {
             return Standard(QStyle::SP_DialogSaveButton);
         case ID_WALLPAPER_CENTERED:
             return Standard(QStyle::SP_DesktopIcon);
+        case ID_CAPTURE:
+            return Camera();
         case ID_HELP:
             return Standard(QStyle::SP_DialogHelpButton);
         default:

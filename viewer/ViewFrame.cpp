@@ -23,6 +23,8 @@
 #include "platform/OutsideLibrary.h"
 #include "platform/Settings.h"
 #include "resources/Icons.h"
+#include "viewer/CaptureCommand.h"
+#include "viewer/CaptureOptionsDialog.h"
 #include "viewer/EditCommands.h"
 #include "viewer/ImageView.h"
 #include "viewer/MainFrameCommands.h"
@@ -74,6 +76,8 @@ namespace {
 const std::vector<int> kWallpaperIds = {ID_WALLPAPER_CENTERED, ID_WALLPAPER_TILED,
                                         ID_WALLPAPER_STRETCH, ID_WALLPAPER_RESTORE,
                                         ID_WALLPAPER_CLEAR};
+const std::vector<int> kCaptureIds = {ID_CAPTURE_FULL_SCREEN, ID_CAPTURE_SELECT, ID_CAPTURE_WINDOW,
+                                      ID_CAPTURE_DEFINITE_AREA, ID_CAPTURE_OPTIONS};
 
 }  // namespace
 
@@ -142,6 +146,8 @@ void CViewFrame::createMenus() {
     tools->addAction(actions_[ID_SLIDE_SHOW]);
     tools->addSeparator();
     tools->addAction(actions_[ID_FILE_ASSOCIATIONS]);
+
+    menuBar()->addMenu(createZoomToMenu(kCaptureIds, "&Capture"));
 
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction(actions_[ID_HELP]);
@@ -221,6 +227,7 @@ void CViewFrame::createToolbar() {
     toolbar_->addSeparator();
     addDropDown(ID_WALLPAPER_CENTERED, createZoomToMenu(kWallpaperIds, "Wallpaper"),
                 QToolButton::MenuButtonPopup);
+    addDropDown(ID_CAPTURE, createZoomToMenu(kCaptureIds, "Capture"), QToolButton::InstantPopup);
     toolbar_->addSeparator();
     addButton(ID_COPY_TO);
     addButton(ID_MOVE_TO);
@@ -295,6 +302,14 @@ void CViewFrame::connectCommands() {
     on(ID_ROTATE_FLIP, [this] { RotateFlipCommand({this, list_, document_}, ProgramFolder()); });
     on(ID_RESIZE, [this] { ResizeCommand({this, list_, document_}); });
     on(ID_ADJUST_COLOR, [this] { view_->adjustColour(); });
+    on(ID_CAPTURE_FULL_SCREEN, [this] { capture(CaptureMode::Screen); });
+    on(ID_CAPTURE_SELECT, [this] { capture(CaptureMode::Select); });
+    on(ID_CAPTURE_WINDOW, [this] { capture(CaptureMode::Object); });
+    on(ID_CAPTURE_DEFINITE_AREA, [this] { capture(CaptureMode::DefiniteArea); });
+    on(ID_CAPTURE_OPTIONS, [this] {
+        CCaptureOptionsDlg dialog(settings_, this);
+        dialog.exec();
+    });
     on(ID_IMAGE_FIRST, [this] { view_->first(); });
     on(ID_IMAGE_PREVIOUS, [this] { view_->previous(); });
     on(ID_IMAGE_NEXT, [this] { view_->next(); });
@@ -440,6 +455,14 @@ void CViewFrame::wallpaperCommand(int id) {
     RunWallpaperCommand(id, *wallpaper_, document_, view_->zoom().displayWidth(),
                         view_->zoom().displayHeight(),
                         [this](const QString& text) { saveAsHooks_.notify(this, text); });
+}
+
+void CViewFrame::capture(CaptureMode mode) {
+    const CaptureTarget target{
+        this, settings_, [this](const std::string& path) { openFile(path); },
+        [this](QWidget* parent, const QString& text) { saveAsHooks_.notify(parent, text); },
+        AskCaptureSize};
+    RunCapture(target, mode, ProgramFolder());
 }
 
 void CViewFrame::toggleFullScreen() {

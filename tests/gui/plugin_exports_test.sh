@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Lists the code symbols each library beside the program exports (nm -D
-# --defined-only) and checks they are exactly its entry points.
+# --defined-only) and checks they are exactly its entry points, with no
+# data shown.
 # Usage: plugin_exports_test.sh PROGRAM_FOLDER
 set -euo pipefail
 folder=$1
@@ -10,6 +11,7 @@ exports=(
   "libRevolo.so Revolo"
   "libtip.so ShowTip"
   "libMavrel.so FileAssociate"
+  "libCapture.so CapScreen CapSelect CapObject CapDefiniteArea CapStatus"
 )
 
 failed=0
@@ -28,6 +30,12 @@ for row in "${exports[@]}"; do
     echo "$library: $actual"
   else
     echo "FAIL: $library exports '$actual', not '$expected'" >&2
+    failed=1
+  fi
+  data=$(nm -D --defined-only "$path" |
+    awk '$2 ~ /^[DdBbRrVu]$/ && $3 !~ /^(_edata|_end|__bss_start)$/ {print $3}')
+  if [ -n "$data" ]; then
+    echo "FAIL: $library shows data: $data" >&2
     failed=1
   fi
 done
