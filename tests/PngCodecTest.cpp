@@ -78,7 +78,7 @@ TEST(PngCodec, InterlacedFilesLoadLikeTheirTwins) {
     int pairs = 0;
     for (const auto& path : test::FilesUnder(test::CorpusPath("pngsuite/png"), {".png"})) {
         std::string name = path.filename().string();
-        if (name.rfind("basi", 0) != 0 || name.find("16") != std::string::npos) continue;
+        if (name.rfind("basi", 0) != 0) continue;
         CImgFile interlaced, plain;
         ASSERT_EQ(interlaced.Load(path.c_str()), 0) << name;
         ASSERT_EQ(plain.Load(Suite("basn" + name.substr(4)).c_str()), 0) << name;
@@ -87,7 +87,7 @@ TEST(PngCodec, InterlacedFilesLoadLikeTheirTwins) {
             << name;
         ++pairs;
     }
-    EXPECT_EQ(pairs, 11);
+    EXPECT_EQ(pairs, 15);  // four of them 16-bit
 }
 
 TEST(PngCodec, TruncatedFileFailsWithoutPixels) {
