@@ -33,6 +33,9 @@ class TiffIndependent : public ::testing::Test {
         ASSERT_EQ(test::RunTool({"convert", file("colour"), "-colorspace", "Gray", "-depth", "8",
                                  "-compress", "None", file("grey")}),
                   0);
+        ASSERT_EQ(test::RunTool({"convert", "-size", "67x45", "-seed", "5", "plasma:red-blue",
+                                 "-depth", "16", "-compress", "None", file("colour16")}),
+                  0);
         ASSERT_EQ(test::RunTool({"convert", file("grey"), "-monochrome", "-depth", "1", "-compress",
                                  "None", file("bilevel")}),
                   0);
@@ -116,6 +119,28 @@ TEST_F(TiffIndependent, WrittenByImageMagick) {
         {"im-g3", {"convert", "@bilevel", "-compress", "Fax", "OUT"}},
         {"im-g4", {"convert", "@bilevel", "-compress", "Group4", "OUT"}},
         {"im-pages", {"convert", "@colour", "@grey", "@bilevel", "-compress", "LZW", "OUT"}, 3},
+    };
+    for (const Variant& variant : variants)
+        check(variant);
+}
+
+// 16-bit samples, reduced to 8 bits on loading, against ImageMagick's own reduction.
+TEST_F(TiffIndependent, SixteenBitVariants) {
+    const Variant variants[] = {
+        {"16-rgb", {"convert", "@colour16", "-depth", "16", "OUT"}},
+        {"16-lzw-predictor",
+         {"convert", "@colour16", "-depth", "16", "-compress", "LZW", "-define", "tiff:predictor=2",
+          "OUT"}},
+        {"16-grey-deflate",
+         {"convert", "@colour16", "-colorspace", "Gray", "-depth", "16", "-compress", "Zip",
+          "OUT"}},
+        {"16-alpha",
+         {"convert", "@colour16", "-alpha", "set", "-channel", "A", "-evaluate", "set", "30%",
+          "+channel", "-depth", "16", "-compress", "LZW", "OUT"}},
+        {"16-big-endian", {"convert", "@colour16", "-depth", "16", "-endian", "MSB", "OUT"}},
+        {"16-planes-tiled-predictor",
+         {"convert", "@colour16", "-depth", "16", "-interlace", "Plane", "-define",
+          "tiff:tile-geometry=32x16", "-compress", "LZW", "-define", "tiff:predictor=2", "OUT"}},
     };
     for (const Variant& variant : variants)
         check(variant);

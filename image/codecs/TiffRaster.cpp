@@ -142,6 +142,17 @@ void PutRgbSeparate(const TiffRasterReader& reader, const Block& block) {
     }
 }
 
+// 16-bit samples (in the machine's byte order, as libtiff delivers them) to
+// the nearest 8-bit level, v * 255 / 65535, packed to the front of the buffer.
+void ReduceSamples(uint8_t* buffer, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        uint16_t v;
+        std::memcpy(&v, buffer + 2 * i, 2);
+        const uint32_t w = v + 128u;
+        buffer[i] = uint8_t((w - (w >> 8)) >> 8);
+    }
+}
+
 bool SupportedSubsampling(uint16_t h, uint16_t v) {
     return (h == 1 && v == 1) || (h == 2 && (v == 1 || v == 2)) ||
            (h == 4 && (v == 1 || v == 2 || v == 4));
@@ -170,7 +181,7 @@ RasterCode ReadPageInfo(TIFF* tif, TiffPageInfo& info) {
     info.hasPhotometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &info.photometric) == 1;
 
     const uint16_t bps = info.bitsPerSample;
-    if (bps != 1 && bps != 2 && bps != 4 && bps != 8) return kRasterBadDepth;
+    if (bps != 1 && bps != 2 && bps != 4 && bps != 8 && bps != 16) return kRasterBadDepth;
     if (info.extraCount > info.samplesPerPixel) return kRasterBadLayout;
     const int channels = info.samplesPerPixel - info.extraCount;
     if (!info.hasPhotometric) {
@@ -206,6 +217,14 @@ RasterCode ReadPageInfo(TIFF* tif, TiffPageInfo& info) {
         default:
             return kRasterBadPhotometric;
     }
+    if (bps == 16) {  // unsigned grey and RGB only; they are reduced to 8 bits
+        uint16_t format = SAMPLEFORMAT_UINT;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+        const bool reducible = info.photometric == PHOTOMETRIC_MINISBLACK ||
+                               info.photometric == PHOTOMETRIC_MINISWHITE ||
+                               info.photometric == PHOTOMETRIC_RGB;
+        if (format != SAMPLEFORMAT_UINT || !reducible) return kRasterBadDepth;
+    }
 
     if (info.extraIsAlpha) {
         info.alpha =
@@ -224,12 +243,13 @@ int32_t PageDepth(const TiffPageInfo& info) {
     } else if (info.photometric == PHOTOMETRIC_SEPARATED) {
         samples -= 1;
     }
-    const int32_t depth = samples * info.bitsPerSample;
+    const int32_t depth = samples * std::min<int32_t>(info.bitsPerSample, 8);
     return depth > 0 && depth <= 32 ? depth : 0;
 }
 
 TiffRasterReader::TiffRasterReader(TIFF* tif, const TiffPageInfo& info) : tif_(tif), info_(info) {
     samplesPerPixel_ = info.samplesPerPixel;
+    wide_ = info.bitsPerSample == 16;
     const int channels = info.samplesPerPixel - info.extraCount;
     contiguous_ = !(info.planar == PLANARCONFIG_SEPARATE && channels > 1);
 }
@@ -240,7 +260,7 @@ TiffRasterReader::~TiffRasterReader() {
 
 RasterCode TiffRasterReader::begin(BITMAPINFOHEADER& header, RGBQUAD* palette) {
     header.biClrUsed = 0;
-    const uint32_t entries = 1u << info_.bitsPerSample;
+    const uint32_t entries = 1u << sampleBits();
     switch (info_.photometric) {
         case PHOTOMETRIC_MINISWHITE:
         case PHOTOMETRIC_MINISBLACK: {
@@ -298,7 +318,7 @@ RasterCode TiffRasterReader::begin(BITMAPINFOHEADER& header, RGBQUAD* palette) {
 }
 
 RasterCode TiffRasterReader::choosePutRoutine(int32_t depth) {
-    const uint16_t bps = info_.bitsPerSample;
+    const uint16_t bps = sampleBits();
     const uint16_t spp = info_.samplesPerPixel;
     const uint16_t photometric = info_.photometric;
     if (!contiguous_) {
@@ -398,6 +418,7 @@ RasterCode TiffRasterReader::readPlanes(bool tiled, uint32_t x, uint32_t y, size
                                        buffers_[plane].data(), tmsize_t(buffers_[plane].size()));
         }
         if (got < 0 || size_t(got) < need) return kRasterReadFailed;
+        if (wide_) ReduceSamples(buffers_[plane].data(), need / 2);
     }
     return kRasterOk;
 }
@@ -490,7 +511,7 @@ TiffRasterReader::Block TiffRasterReader::blockAt(size_t rowBytes, uint32_t x, u
     Block block{};
     for (int plane = 0; plane < planes_; ++plane)
         block.planes[plane] = buffers_[plane].data();
-    block.srcStride = rowBytes;
+    block.srcStride = wide_ ? rowBytes / 2 : rowBytes;
     block.x = x;
     block.y = y;
     block.w = w;
