@@ -5,6 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+#include <cstdlib>
+
 namespace pelora {
 namespace {
 
@@ -57,31 +62,66 @@ void Put2Bit(const TiffRasterReader& reader, const Block& block) {
     }
 }
 
-void PutRgb(const TiffRasterReader& reader, const Block& block) {
-    const size_t step = reader.samplesPerPixel_;
-    for (uint32_t row = 0; row < block.h; ++row) {
-        const uint8_t* src = block.planes[0] + row * block.srcStride;
-        uint8_t* dst = RowAt(reader, block.y + row) + size_t(block.x) * 3;
-        for (uint32_t i = 0; i < block.w; ++i, src += step, dst += 3) {
-            dst[0] = src[2];
-            dst[1] = src[1];
-            dst[2] = src[0];
-        }
+// Red and blue change places: count pixels of `step` samples into pixels of
+// Bytes bytes (3, or 4 with alpha).
+template <size_t Bytes>
+void SwapRedBlue(const uint8_t* src, uint8_t* dst, size_t step, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i, src += step, dst += Bytes) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+        if constexpr (Bytes == 4) dst[3] = src[3];
     }
 }
 
-void PutRgba(const TiffRasterReader& reader, const Block& block) {
+#if defined(__x86_64__) || defined(__i386__)
+// The same with one byte shuffle per 16 bytes: five 3-byte pixels (the
+// sixteenth byte is written again by the next round) or four 4-byte pixels.
+template <size_t Bytes>
+__attribute__((target("ssse3"))) void SwapRedBlueShuffled(const uint8_t* src, uint8_t* dst,
+                                                          uint32_t count) {
+    const __m128i order = Bytes == 3
+                              ? _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15)
+                              : _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    constexpr uint32_t kPixels = Bytes == 3 ? 5 : 4;
+    uint32_t i = 0;
+    // 16 bytes must lie inside both rows.
+    for (; i + (16 + Bytes - 1) / Bytes <= count; i += kPixels) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * Bytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * Bytes), _mm_shuffle_epi8(v, order));
+    }
+    SwapRedBlue<Bytes>(src + i * Bytes, dst + i * Bytes, Bytes, count - i);
+}
+#endif
+
+template <size_t Bytes>
+void PutSwapped(const TiffRasterReader& reader, const Block& block) {
     const size_t step = reader.samplesPerPixel_;
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    const bool packed = step == Bytes && shuffles;
+#else
+    const bool packed = false;
+#endif
     for (uint32_t row = 0; row < block.h; ++row) {
         const uint8_t* src = block.planes[0] + row * block.srcStride;
-        uint8_t* dst = RowAt(reader, block.y + row) + size_t(block.x) * 4;
-        for (uint32_t i = 0; i < block.w; ++i, src += step, dst += 4) {
-            dst[0] = src[2];
-            dst[1] = src[1];
-            dst[2] = src[0];
-            dst[3] = src[3];
+        uint8_t* dst = RowAt(reader, block.y + row) + size_t(block.x) * Bytes;
+#if defined(__x86_64__) || defined(__i386__)
+        if (packed) {
+            SwapRedBlueShuffled<Bytes>(src, dst, block.w);
+            continue;
         }
+#endif
+        SwapRedBlue<Bytes>(src, dst, step, block.w);
     }
+}
+
+void PutRgb(const TiffRasterReader& reader, const Block& block) {
+    PutSwapped<3>(reader, block);
+}
+
+void PutRgba(const TiffRasterReader& reader, const Block& block) {
+    PutSwapped<4>(reader, block);
 }
 
 void PutCmyk(const TiffRasterReader& reader, const Block& block) {
