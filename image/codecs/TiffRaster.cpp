@@ -124,6 +124,80 @@ void PutRgba(const TiffRasterReader& reader, const Block& block) {
     PutSwapped<4>(reader, block);
 }
 
+// Rows stored as horizontal differences (predictor 2) of 8-bit pixels of
+// Bytes samples: each sample is the sum, modulo 256, of the differences from
+// the row's first pixel on. Adding them up here, in the pass that swaps red
+// and blue, saves libtiff's own pass over the strip. sums holds the running
+// totals as red, green, blue, alpha.
+template <size_t Bytes>
+void AddUpAndSwap(const uint8_t* src, uint8_t* dst, uint32_t count, uint8_t sums[4]) {
+    for (uint32_t i = 0; i < count; ++i, src += Bytes, dst += Bytes) {
+        for (size_t c = 0; c < Bytes; ++c)
+            sums[c] = uint8_t(sums[c] + src[c]);
+        dst[0] = sums[2];
+        dst[1] = sums[1];
+        dst[2] = sums[0];
+        if constexpr (Bytes == 4) dst[3] = sums[3];
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Five 3-byte or four 4-byte pixels per 16 bytes: the running sum inside the
+// register takes two or three shifted additions, plus the last pixel of the
+// round before spread over every pixel.
+template <size_t Bytes>
+__attribute__((target("ssse3"))) void AddUpAndSwapShuffled(const uint8_t* src, uint8_t* dst,
+                                                           uint32_t count) {
+    const __m128i order = Bytes == 3
+                              ? _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15)
+                              : _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    const __m128i lastPixel =
+        Bytes == 3 ? _mm_setr_epi8(12, 13, 14, 12, 13, 14, 12, 13, 14, 12, 13, 14, 12, 13, 14, 12)
+                   : _mm_setr_epi8(12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15);
+    constexpr uint32_t kPixels = Bytes == 3 ? 5 : 4;
+    __m128i carry = _mm_setzero_si128();
+    uint32_t i = 0;
+    // 16 bytes must lie inside both rows.
+    for (; i + (16 + Bytes - 1) / Bytes <= count; i += kPixels) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * Bytes));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, Bytes));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 2 * Bytes));
+        if constexpr (Bytes == 3) v = _mm_add_epi8(v, _mm_slli_si128(v, 12));
+        v = _mm_add_epi8(v, carry);
+        carry = _mm_shuffle_epi8(v, lastPixel);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * Bytes), _mm_shuffle_epi8(v, order));
+    }
+    uint8_t sums[4] = {};
+    if (i > 0) {
+        const uint8_t* last = dst + (i - 1) * Bytes;  // already swapped
+        sums[0] = last[2];
+        sums[1] = last[1];
+        sums[2] = last[0];
+        if constexpr (Bytes == 4) sums[3] = last[3];
+    }
+    AddUpAndSwap<Bytes>(src + i * Bytes, dst + i * Bytes, count - i, sums);
+}
+#endif
+
+template <size_t Bytes>
+void PutDifferenced(const TiffRasterReader& reader, const Block& block) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+#endif
+    for (uint32_t row = 0; row < block.h; ++row) {
+        const uint8_t* src = block.planes[0] + row * block.srcStride;
+        uint8_t* dst = RowAt(reader, block.y + row) + size_t(block.x) * Bytes;
+#if defined(__x86_64__) || defined(__i386__)
+        if (shuffles) {
+            AddUpAndSwapShuffled<Bytes>(src, dst, block.w);
+            continue;
+        }
+#endif
+        uint8_t sums[4] = {};
+        AddUpAndSwap<Bytes>(src, dst, block.w, sums);
+    }
+}
+
 void PutCmyk(const TiffRasterReader& reader, const Block& block) {
     const size_t step = reader.samplesPerPixel_;
     for (uint32_t row = 0; row < block.h; ++row) {
@@ -386,6 +460,9 @@ RasterCode TiffRasterReader::choosePutRoutine(int32_t depth) {
             if (bps != 8) break;
             if (info_.alpha != kNoAlpha && depth == 32 && spp >= 4) put_ = PutRgba;
             if (info_.alpha == kNoAlpha && depth == 24 && spp >= 3) put_ = PutRgb;
+            if (put_ != nullptr && takeOverPredictor(uint16_t(depth / 8))) {
+                put_ = depth == 32 ? PutDifferenced<4> : PutDifferenced<3>;
+            }
             break;
         case PHOTOMETRIC_SEPARATED:
             if (bps == 8 && depth == 24 && spp >= 4) put_ = PutCmyk;
@@ -403,6 +480,23 @@ RasterCode TiffRasterReader::choosePutRoutine(int32_t depth) {
             break;
     }
     return put_ != nullptr ? kRasterOk : kRasterNoPutRoutine;
+}
+
+// Horizontal differencing of 8-bit pixels with no other samples, in the
+// codecs that carry a predictor, is undone by the put routine: libtiff is
+// told to leave the differences as they are.
+bool TiffRasterReader::takeOverPredictor(uint16_t samples) {
+    const uint16_t compression = info_.compression;
+    const bool predictorCodec = compression == COMPRESSION_LZW ||
+                                compression == COMPRESSION_DEFLATE ||
+                                compression == COMPRESSION_ADOBE_DEFLATE;
+    uint16_t predictor = PREDICTOR_NONE;
+    if (!predictorCodec || wide_ || !contiguous_ || info_.samplesPerPixel != samples ||
+        TIFFGetField(tif_, TIFFTAG_PREDICTOR, &predictor) != 1 ||
+        predictor != PREDICTOR_HORIZONTAL) {
+        return false;
+    }
+    return TIFFSetField(tif_, TIFFTAG_PREDICTOR, PREDICTOR_NONE) == 1;
 }
 
 RasterCode TiffRasterReader::initYCbCr() {

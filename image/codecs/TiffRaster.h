@@ -88,6 +88,7 @@ class TiffRasterReader {
     // reduced to 8 as each strip or tile is read.
     [[nodiscard]] uint16_t sampleBits() const { return wide_ ? 8 : info_.bitsPerSample; }
     [[nodiscard]] RasterCode choosePutRoutine(int32_t depth);
+    [[nodiscard]] bool takeOverPredictor(uint16_t samples);
     [[nodiscard]] RasterCode initYCbCr();
     [[nodiscard]] RasterCode walkStrips();
     [[nodiscard]] RasterCode walkTiles();
