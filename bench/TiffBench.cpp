@@ -152,11 +152,25 @@ double ChildrenCpuMs() {
            (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1e3;
 }
 
-// Figures of the corpus benchmarks: ms_per_MP over the whole set, CPU time,
-// so that the other work on the machine weighs on every decoder alike.
-void ReportCorpus(benchmark::State& state, double cpuMs, int64_t rounds) {
-    const double megapixels = CorpusMegapixels();
-    state.counters["ms_per_MP"] = cpuMs / double(rounds) / megapixels;
+double ClockMs(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Milliseconds of CPU and of wall clock spent decoding.
+struct Spent {
+    double cpu = 0;
+    double wall = 0;
+};
+
+// Figures of the corpus benchmarks, per megapixel of the whole set:
+// ms_per_MP in CPU time, which the other work on the machine disturbs least,
+// and wall_ms_per_MP.
+void ReportCorpus(benchmark::State& state, const Spent& spent, int64_t rounds) {
+    const double megapixels = CorpusMegapixels() * double(rounds);
+    state.counters["ms_per_MP"] = spent.cpu / megapixels;
+    state.counters["wall_ms_per_MP"] = spent.wall / megapixels;
     state.counters["files"] = double(CorpusTiffs().size());
 }
 
@@ -170,27 +184,26 @@ bool CorpusPresent(benchmark::State& state) {
 
 void BM_CorpusTiffLoad(benchmark::State& state) {
     if (!CorpusPresent(state)) return;
-    double cpuMs = 0;
+    Spent spent;
     int64_t rounds = 0;
-    timespec now{};
     for (auto _ : state) {
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        const double start = double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+        const double cpu = ClockMs(CLOCK_THREAD_CPUTIME_ID);
+        const double wall = ClockMs(CLOCK_MONOTONIC);
         for (const std::string& path : CorpusTiffs()) {
             CImgFile file;
             if (file.Load(path.c_str()) != 0) state.SkipWithError("load failed");
             benchmark::DoNotOptimize(file.image.bits);
         }
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        cpuMs += double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6 - start;
+        spent.cpu += ClockMs(CLOCK_THREAD_CPUTIME_ID) - cpu;
+        spent.wall += ClockMs(CLOCK_MONOTONIC) - wall;
         ++rounds;
     }
-    ReportCorpus(state, cpuMs, rounds);
+    ReportCorpus(state, spent, rounds);
 }
 BENCHMARK(BM_CorpusTiffLoad)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Pillow decoding every file in one Python process; the script measures its
-// own CPU time around the decoding, so the start of Python does not count.
+// own time around the decoding, so the start of Python does not count.
 void BM_CorpusTiffPillow(benchmark::State& state) {
     if (!CorpusPresent(state)) return;
     const std::string script = ScratchFolder() + "/pillow-tiff.py";
@@ -198,36 +211,38 @@ void BM_CorpusTiffPillow(benchmark::State& state) {
         std::fputs(
             "import sys, time\n"
             "from PIL import Image\n"
-            "start = time.process_time()\n"
+            "cpu, wall = time.process_time(), time.perf_counter()\n"
             "for path in sys.argv[1:]:\n"
             "    with Image.open(path) as im:\n"
             "        im.load()\n"
-            "print((time.process_time() - start) * 1000)\n",
+            "print((time.process_time() - cpu) * 1000, (time.perf_counter() - wall) * 1000)\n",
             file);
         std::fclose(file);
     }
     std::string command = "/usr/bin/python3 '" + script + "'";
     for (const std::string& path : CorpusTiffs())
         command += " '" + path + "'";
-    double total = 0;
+    Spent spent;
     int64_t rounds = 0;
     for (auto _ : state) {
         std::FILE* pipe = popen(command.c_str(), "r");
-        double ms = -1;
-        if (pipe == nullptr || std::fscanf(pipe, "%lf", &ms) != 1 || pclose(pipe) != 0 || ms < 0) {
+        double cpu = -1, wall = -1;
+        const bool read = pipe != nullptr && std::fscanf(pipe, "%lf %lf", &cpu, &wall) == 2;
+        if (pipe == nullptr || pclose(pipe) != 0 || !read || cpu < 0 || wall < 0) {
             state.SkipWithError("Pillow failed");
             break;
         }
-        total += ms;
+        spent.cpu += cpu;
+        spent.wall += wall;
         ++rounds;
     }
-    if (rounds > 0) ReportCorpus(state, total, rounds);
+    if (rounds > 0) ReportCorpus(state, spent, rounds);
 }
 BENCHMARK(BM_CorpusTiffPillow)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // libvips on one thread, one process per file ("vips avg" decodes every
-// pixel); the CPU time of the same command on a 1-pixel TIFF is taken off
-// each file as the process start.
+// pixel); the same command on a 1-pixel TIFF, run after each file, stands
+// for the process start and is taken off.
 void BM_CorpusTiffVips(benchmark::State& state) {
     if (!CorpusPresent(state)) return;
     const std::string tiny = ScratchFolder() + "/tiny.tif";
@@ -242,27 +257,30 @@ void BM_CorpusTiffVips(benchmark::State& state) {
         TIFFWriteScanline(tif, pixel, 0, 0);
         TIFFClose(tif);
     }
-    const auto run = [](const std::string& path) {
+    const auto run = [](const std::string& path, Spent& spent) {
         const std::string command = "VIPS_CONCURRENCY=1 vips avg '" + path + "' > /dev/null";
-        const double before = ChildrenCpuMs();
-        if (std::system(command.c_str()) != 0) return -1.0;
-        return ChildrenCpuMs() - before;
+        const double cpu = ChildrenCpuMs();
+        const double wall = ClockMs(CLOCK_MONOTONIC);
+        if (std::system(command.c_str()) != 0) return false;
+        spent.cpu = ChildrenCpuMs() - cpu;
+        spent.wall = ClockMs(CLOCK_MONOTONIC) - wall;
+        return true;
     };
-    double total = 0;
+    Spent spent;
     int64_t rounds = 0;
     for (auto _ : state) {
         for (const std::string& path : CorpusTiffs()) {
-            const double file = run(path);
-            const double start = run(tiny);
-            if (file < 0 || start < 0) {
+            Spent file, start;
+            if (!run(path, file) || !run(tiny, start)) {
                 state.SkipWithError("vips failed");
                 return;
             }
-            total += file - start;
+            spent.cpu += file.cpu - start.cpu;
+            spent.wall += file.wall - start.wall;
         }
         ++rounds;
     }
-    ReportCorpus(state, total, rounds);
+    ReportCorpus(state, spent, rounds);
 }
 BENCHMARK(BM_CorpusTiffVips)->Iterations(3)->Unit(benchmark::kMillisecond);
 
