@@ -202,6 +202,38 @@ void BM_CorpusTiffLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_CorpusTiffLoad)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The floor under every decoder above: libtiff decoding each strip (LZW and
+// its own predictor pass) into one buffer, nothing converted or kept.
+void BM_CorpusTiffStripsOnly(benchmark::State& state) {
+    if (!CorpusPresent(state)) return;
+    Spent spent;
+    int64_t rounds = 0;
+    std::vector<uint8_t> strip;
+    for (auto _ : state) {
+        const double cpu = ClockMs(CLOCK_THREAD_CPUTIME_ID);
+        const double wall = ClockMs(CLOCK_MONOTONIC);
+        for (const std::string& path : CorpusTiffs()) {
+            TIFF* tif = TIFFOpen(path.c_str(), "rm");
+            if (tif == nullptr) {
+                state.SkipWithError("libtiff open failed");
+                return;
+            }
+            strip.resize(size_t(std::max<tmsize_t>(TIFFStripSize(tif), 1)));
+            for (uint32_t s = 0; s < TIFFNumberOfStrips(tif); ++s) {
+                if (TIFFReadEncodedStrip(tif, s, strip.data(), tmsize_t(strip.size())) < 0)
+                    state.SkipWithError("strip failed");
+            }
+            TIFFClose(tif);
+            benchmark::DoNotOptimize(strip.data());
+        }
+        spent.cpu += ClockMs(CLOCK_THREAD_CPUTIME_ID) - cpu;
+        spent.wall += ClockMs(CLOCK_MONOTONIC) - wall;
+        ++rounds;
+    }
+    ReportCorpus(state, spent, rounds);
+}
+BENCHMARK(BM_CorpusTiffStripsOnly)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // Pillow decoding every file in one Python process; the script measures its
 // own time around the decoding, so the start of Python does not count.
 void BM_CorpusTiffPillow(benchmark::State& state) {
