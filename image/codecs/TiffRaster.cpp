@@ -8,7 +8,6 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
-#include <cstdlib>
 
 namespace pelora {
 namespace {
