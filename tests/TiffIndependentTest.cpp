@@ -91,6 +91,7 @@ TEST_F(TiffIndependent, WrittenByTiffcp) {
          {"tiffcp", "-p", "separate", "-t", "-w", "32", "-l", "16", "@colour", "OUT"}},
         {"cp-bilevel-tiled", {"tiffcp", "-t", "-w", "16", "-l", "16", "@bilevel", "OUT"}},
         {"cp-pages", {"tiffcp", "-c", "lzw", "@colour", "@grey", "@bilevel", "OUT"}, 3},
+        {"cp-pages-predictor", {"tiffcp", "-c", "lzw:2", "@colour", "@grey", "@colour", "OUT"}, 3},
     };
     for (const Variant& variant : variants)
         check(variant);
