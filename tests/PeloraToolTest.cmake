@@ -113,7 +113,11 @@ run_tool(0 info "${WORK}/copy.png")
 foreach(line "formatCode: 4" "compression: 39" "bitCount: 4" "bottomUp: 1")
   expect_match("${out}" "${line}\n")
 endforeach()
-run_tool(2 info "${CORPUS}/pngsuite/png/basn0g16.png")
+run_tool(0 info "${CORPUS}/pngsuite/png/basn0g16.png")
+foreach(line "formatCode: 4" "width: 32" "bitCount: 8" "state: 2")
+  expect_match("${out}" "${line}\n")
+endforeach()
+run_tool(2 info "${CORPUS}/image-rs-image-tiff/images/12bit.cropped.tiff")
 
 # thumbs: the exit status says whether every image is in the database. An
 # image that does not decode gives its code, a line and the count.
