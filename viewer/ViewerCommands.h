@@ -69,6 +69,9 @@ enum CommandId : int {
     ID_WALLPAPER_STRETCH = 32813,
     ID_WALLPAPER_RESTORE = 32814,
     ID_WALLPAPER_CLEAR = 32815,
+    // Through the dialog library.
+    ID_RENAME = 32795,
+    ID_SLIDE_SET = 32870,
 };
 
 struct CommandText {
