@@ -2,7 +2,9 @@
 # Rename on the real pelora under Xvfb, with real key presses: F2 opens the
 # Rename File dialog of libpondel.so; a new name typed and Return rename the
 # file on disk, and the title and the screen show the renamed picture. A name
-# with a '/' is refused with a message and moves nothing.
+# with a '/' is refused with a message and moves nothing. Then Tools > Slide
+# Set shows the Slide Show Setting dialog; Start writes its values and starts
+# the show, which steps to the folder's next picture.
 # Usage: xvfb_rename_test.sh PELORA WORKDIR
 set -euo pipefail
 source "$(dirname "$0")/xvfb_lib.sh"
@@ -16,6 +18,7 @@ rm -rf "$work"
 mkdir -p "$work/pictures/sub"
 fixture="$work/pictures/beach.bmp"
 /usr/bin/convert -size 160x120 xc:'rgb(201,141,31)' -type TrueColor BMP3:"$fixture"
+/usr/bin/convert -size 160x120 xc:'rgb(31,141,201)' -type TrueColor BMP3:"$work/pictures/zoo.bmp"
 
 xvfb_start "$work"
 pelora_start "$pelora" "$fixture" "$work"
@@ -59,3 +62,19 @@ press "$message" Return
 [ -f "$renamed" ] || fail "the refused name moved the file"
 [ -e "$work/pictures/sub/away.bmp" ] && fail "the file went into sub/"
 echo "a name with '/' refused; the file stays"
+
+wait_for_window "Pelora Viewer 2.0 - $renamed" || fail "the viewer is gone"
+viewer=$window
+press "$viewer" alt+t
+sleep 0.3
+xdotool key l
+wait_for_window "Slide Show Setting" || fail "Tools > Slide Set showed no Slide Show Setting dialog"
+dialog=$window
+press "$dialog" alt+r   # Reverse
+press "$dialog" Return  # Start
+profile="$work/home/config/Pelora/Pelora 2.0.conf"
+for _ in $(seq 1 50); do grep -q "slideSeq=2" "$profile" 2>/dev/null && break; sleep 0.1; done
+grep -q "slideSeq=2" "$profile" || fail "Start did not write the values: $(cat "$profile" 2>/dev/null)"
+echo "values written: $(grep -i slide "$profile" | tr '\n' ' ')"
+wait_for_window "Pelora Viewer 2.0 - $work/pictures/zoo.bmp" || fail "the slide show did not step on"
+wait_for_colour "next picture of the show" 31 141 201
