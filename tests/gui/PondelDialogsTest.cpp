@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLibrary>
 #include <QLineEdit>
@@ -47,6 +48,21 @@ int WithDialog(const std::function<void(QWidget*)>& act, const std::function<int
     });
     poll.start();
     return call();
+}
+
+// Runs `act` once a modal dialog other than `shown` opens (from inside
+// `shown`'s own event loop).
+void OnNestedDialog(QWidget* shown, std::function<void(QWidget*)> act) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, shown, act] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr || dialog == shown || !dialog->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        act(dialog);
+    });
+    poll->start();
 }
 
 template <typename Widget>
@@ -200,6 +216,80 @@ TEST_F(PondelDialogs, PrintKeepsTheStoredPaperWidth) {
     EXPECT_FLOAT_EQ(call.block.imageWidth, 180.0f);
     EXPECT_FLOAT_EQ(call.block.imageHeight, 267.0f);
     ForgetPrinterDefaults();
+}
+
+TEST_F(PondelDialogs, PropertiesStoresThePaperAsThePrintersDefault) {
+    PrintCall call;
+    QString before, after;
+    WithDialog(
+        [&](QWidget* dialog) {
+            ChoosePdfPrinter(dialog);
+            before = Find<QLabel>(dialog, "paper")->text();
+            OnNestedDialog(dialog, [](QWidget* setup) {
+                bool chosen = false;
+                for (QComboBox* combo : setup->findChildren<QComboBox*>()) {
+                    const int a5 = combo->findText("A5", Qt::MatchStartsWith);
+                    if (a5 < 0) continue;
+                    combo->setCurrentIndex(a5);
+                    emit combo->activated(a5);
+                    chosen = true;
+                    break;
+                }
+                EXPECT_TRUE(chosen) << "no paper list in the page setup dialog";
+                if (auto* box = qobject_cast<QDialog*>(setup)) box->accept();
+            });
+            Click(dialog, "properties");
+            after = Find<QLabel>(dialog, "paper")->text();
+            Click(dialog, "print");
+        },
+        [&] { return print(nullptr, &call.block, &call.image); });
+    EXPECT_EQ(before, "A4 (210\u00d7297 mm)");
+    EXPECT_EQ(after, "A5 (148\u00d7210 mm)");
+    QSettings store("Pelora", pondel::kProfileName);
+    EXPECT_EQ(store.value("PrinterDefaults/PDF file").toString(), "1480x2100");
+    EXPECT_FLOAT_EQ(call.block.imageWidth, 148.0f - 20.0f);
+    ForgetPrinterDefaults();
+}
+
+// The preview frame stands for the paper: a red picture fitted to the width
+// and centred fills the width between the side margins, in the middle of the
+// area between the top and bottom margins.
+TEST_F(PondelDialogs, PreviewShowsThePictureWhereTheLayoutPutsIt) {
+    PrintCall call;
+    std::vector<uint8_t> red(300 * 4 * 200);
+    for (size_t i = 0; i < red.size(); i += 4)
+        red[i + 2] = 255;  // blue, green, red, reserved
+    call.image.header.bitCount = 32;
+    call.image.bits = red.data();
+    QImage shot;
+    QRect client;
+    WithDialog(
+        [&](QWidget* dialog) {
+            ChoosePdfPrinter(dialog);
+            if (auto* preview = Find<QFrame>(dialog, "preview")) {
+                preview->resize(210 * 2 + 2 * preview->frameWidth(),
+                                297 * 2 + 2 * preview->frameWidth());
+                client = preview->contentsRect();
+                shot = preview->grab().toImage();
+            }
+            Click(dialog, "cancel");
+        },
+        [&] { return print(nullptr, &call.block, &call.image); });
+    ASSERT_FALSE(shot.isNull());
+    QRect found;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (shot.pixel(x, y) == qRgb(255, 0, 0)) found |= QRect(x, y, 1, 1);
+        }
+    }
+    ASSERT_FALSE(found.isEmpty()) << "no picture in the preview";
+    // 2 pixels a millimetre: margins 20 px at the sides, 30 px top and bottom;
+    // the picture 380 x 253 px in the 534 px between the margins.
+    const QRect expected(client.left() + 20, client.top() + 30 + (534 - 253) / 2, 380, 253);
+    EXPECT_LE(std::abs(found.left() - expected.left()), 1) << found.left();
+    EXPECT_LE(std::abs(found.right() - expected.right()), 1) << found.right();
+    EXPECT_LE(std::abs(found.top() - expected.top()), 1) << found.top();
+    EXPECT_LE(std::abs(found.bottom() - expected.bottom()), 1) << found.bottom();
 }
 
 TEST_F(PondelDialogs, RenameWritesOnlyOnOkAndNeverPastItsBytes) {
