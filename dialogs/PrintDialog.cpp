@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <cstring>
 
 #include "dialogs/BlockEdge.h"
@@ -260,9 +261,14 @@ void PrintDialog::readEdit(int control) {
     const auto number = [](StepEdit* edit) {
         return ReadNumber(edit->currentText().toStdString());
     };
+    // Lengths stay on a sheet a printer could hold, so the block never
+    // carries a length no printer dot count can be made of.
+    const auto length = [&number](StepEdit* edit) {
+        return float(std::clamp(number(edit), 0.0, double(kMaxLengthMm)));
+    };
     switch (control) {
         case kQualityEdit:
-            current_.quality = int(number(quality_));
+            current_.quality = int(std::clamp(number(quality_), -1e6, 1e6));
             break;
         case kCopiesEdit: {
             const double copies = number(copiesEdit_);
@@ -270,17 +276,17 @@ void PrintDialog::readEdit(int control) {
             break;
         }
         case kWidthEdit:
-            width_ = float(number(widthEdit_));
+            width_ = length(widthEdit_);
             if (keepAspect_ && aspect_ > 0) height_ = width_ / aspect_;
             break;
         case kHeightEdit:
-            height_ = float(number(heightEdit_));
+            height_ = length(heightEdit_);
             if (keepAspect_) width_ = height_ * aspect_;
             break;
         default: {
             float* values[4] = {&margins_.top, &margins_.bottom, &margins_.left, &margins_.right};
             if (control >= kTopEdit && control < kTopEdit + 4)
-                *values[control - kTopEdit] = float(number(marginEdits_[control - kTopEdit]));
+                *values[control - kTopEdit] = length(marginEdits_[control - kTopEdit]);
             break;
         }
     }

@@ -53,6 +53,9 @@ void StepMargin(Margins& margins, Margin which, bool up, int widthMm, int length
 // One 0.1 mm step of the width or height spin; down only while at least 0.1.
 [[nodiscard]] float SizeAfterStep(float value, bool up);
 
+// The longest length a margin or the picture's size can be typed as (10 m).
+inline constexpr int kMaxLengthMm = 10000;
+
 // A number typed into an edit: the C library's reading of its leading
 // number; text that is no number reads as 0.
 [[nodiscard]] double ReadNumber(const std::string& text);

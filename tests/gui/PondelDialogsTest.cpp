@@ -165,7 +165,7 @@ TEST_F(PondelDialogs, PrintOnA4WithDefaultsAndATwelvePointHeader) {
     EXPECT_EQ(r.bottom, 27);
 }
 
-TEST_F(PondelDialogs, PrintCopiesSpinWrapsAndCancelLeavesTheBlock) {
+TEST_F(PondelDialogs, PrintCopiesWrapTypedLengthsAreHeldCancelLeavesTheBlock) {
     PrintCall call;
     int code = WithDialog(
         [&](QWidget* dialog) {
@@ -174,11 +174,21 @@ TEST_F(PondelDialogs, PrintCopiesSpinWrapsAndCancelLeavesTheBlock) {
                 Retype(copies, "6499");
                 QTest::keyClick(copies, Qt::Key_Up);
             }
+            if (auto* size = Find<QComboBox>(dialog, "sizeMode")) {
+                size->setCurrentIndex(0);  // Specify Size
+                emit size->activated(0);
+            }
+            // A length beyond any float is held to 10 m; "abc" reads as 0.
+            if (auto* width = Find<QAbstractSpinBox>(dialog, "imageWidth")) Retype(width, "1e39");
+            if (auto* left = Find<QAbstractSpinBox>(dialog, "marginLeft")) Retype(left, "abc");
             Click(dialog, "print");
         },
         [&] { return print(nullptr, &call.block, &call.image); });
     EXPECT_EQ(code, pondel::kEndOk);
     EXPECT_EQ(call.block.copies, 1);
+    EXPECT_FLOAT_EQ(call.block.imageWidth, 10000.0f);
+    EXPECT_NEAR(call.block.imageHeight, 10000.0f / 1.5f, 0.5f);  // the aspect kept
+    EXPECT_FLOAT_EQ(call.block.imageLeft, (210.0f - 0.0f - 10.0f - 10000.0f) * 0.5f);  // centred
 
     PrintCall untouched;
     const pondel::PrintSettingsBlock before = untouched.block;
