@@ -24,6 +24,8 @@
 #include "platform/OutsideLibrary.h"
 #include "platform/Settings.h"
 #include "resources/Icons.h"
+#include "viewer/CaptureCommand.h"
+#include "viewer/CaptureOptionsDialog.h"
 #include "viewer/EditCommands.h"
 #include "viewer/ImageView.h"
 #include "viewer/MainFrameCommands.h"
@@ -76,6 +78,8 @@ namespace {
 const std::vector<int> kWallpaperIds = {ID_WALLPAPER_CENTERED, ID_WALLPAPER_TILED,
                                         ID_WALLPAPER_STRETCH, ID_WALLPAPER_RESTORE,
                                         ID_WALLPAPER_CLEAR};
+const std::vector<int> kCaptureIds = {ID_CAPTURE_FULL_SCREEN, ID_CAPTURE_SELECT, ID_CAPTURE_WINDOW,
+                                      ID_CAPTURE_DEFINITE_AREA, ID_CAPTURE_OPTIONS};
 
 }  // namespace
 
@@ -147,6 +151,8 @@ void CViewFrame::createMenus() {
     tools->addAction(actions_[ID_SLIDE_SHOW]);
     tools->addSeparator();
     tools->addAction(actions_[ID_FILE_ASSOCIATIONS]);
+
+    menuBar()->addMenu(createZoomToMenu(kCaptureIds, "&Capture"));
 
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction(actions_[ID_HELP]);
@@ -227,6 +233,7 @@ void CViewFrame::createToolbar() {
     toolbar_->addSeparator();
     addDropDown(ID_WALLPAPER_CENTERED, createZoomToMenu(kWallpaperIds, "Wallpaper"),
                 QToolButton::MenuButtonPopup);
+    addDropDown(ID_CAPTURE, createZoomToMenu(kCaptureIds, "Capture"), QToolButton::InstantPopup);
     toolbar_->addSeparator();
     addButton(ID_COPY_TO);
     addButton(ID_MOVE_TO);
@@ -254,7 +261,7 @@ void CViewFrame::connectCommands() {
     on(ID_VIEWER_CLOSE, [this] { close(); });
     on(ID_APP_EXIT, [] { QApplication::closeAllWindows(); });
     on(ID_APP_ABOUT, [this] { ShowAbout(this); });
-    on(ID_HELP, [] { OpenHelp(); });
+    on(ID_HELP, [this] { OpenHelp(this); });
     on(ID_HOME, [] { OpenHome(); });
     on(ID_TIP, [this] {
         settings_.writeInt("Info", "tip",
@@ -302,6 +309,14 @@ void CViewFrame::connectCommands() {
     on(ID_ROTATE_FLIP, [this] { RotateFlipCommand({this, list_, document_}, ProgramFolder()); });
     on(ID_RESIZE, [this] { ResizeCommand({this, list_, document_}); });
     on(ID_ADJUST_COLOR, [this] { view_->adjustColour(); });
+    on(ID_CAPTURE_FULL_SCREEN, [this] { capture(CaptureMode::Screen); });
+    on(ID_CAPTURE_SELECT, [this] { capture(CaptureMode::Select); });
+    on(ID_CAPTURE_WINDOW, [this] { capture(CaptureMode::Object); });
+    on(ID_CAPTURE_DEFINITE_AREA, [this] { capture(CaptureMode::DefiniteArea); });
+    on(ID_CAPTURE_OPTIONS, [this] {
+        CCaptureOptionsDlg dialog(settings_, this);
+        dialog.exec();
+    });
     on(ID_IMAGE_FIRST, [this] { view_->first(); });
     on(ID_IMAGE_PREVIOUS, [this] { view_->previous(); });
     on(ID_IMAGE_NEXT, [this] { view_->next(); });
@@ -453,6 +468,14 @@ void CViewFrame::wallpaperCommand(int id) {
     RunWallpaperCommand(id, *wallpaper_, document_, view_->zoom().displayWidth(),
                         view_->zoom().displayHeight(),
                         [this](const QString& text) { saveAsHooks_.notify(this, text); });
+}
+
+void CViewFrame::capture(CaptureMode mode) {
+    const CaptureTarget target{
+        this, settings_, [this](const std::string& path) { openFile(path); },
+        [this](QWidget* parent, const QString& text) { saveAsHooks_.notify(parent, text); },
+        AskCaptureSize};
+    RunCapture(target, mode, ProgramFolder());
 }
 
 void CViewFrame::toggleFullScreen() {

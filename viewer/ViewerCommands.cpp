@@ -103,6 +103,12 @@ const std::vector<CommandText>& ViewerCommandTexts() {
         {ID_ROTATE_FLIP, "&Rotate/Flip...\tCtrl+T", nullptr, {K(Qt::CTRL | Qt::Key_T)}},
         {ID_RESIZE, "Re&size...\tCtrl+R", nullptr, {K(Qt::CTRL | Qt::Key_R)}},
         {ID_ADJUST_COLOR, "&Adjust Color...\tCtrl+A", nullptr, {K(Qt::CTRL | Qt::Key_A)}},
+        {ID_CAPTURE, "&Capture", "Capture", {}},
+        {ID_CAPTURE_FULL_SCREEN, "&Full Screen\tCtrl+F", nullptr, {K(Qt::CTRL | Qt::Key_F)}},
+        {ID_CAPTURE_SELECT, "&Select Area\tCtrl+L", nullptr, {K(Qt::CTRL | Qt::Key_L)}},
+        {ID_CAPTURE_WINDOW, "&Window Object\tCtrl+W", nullptr, {K(Qt::CTRL | Qt::Key_W)}},
+        {ID_CAPTURE_DEFINITE_AREA, "&Definite Area\tCtrl+D", nullptr, {K(Qt::CTRL | Qt::Key_D)}},
+        {ID_CAPTURE_OPTIONS, "Capture &Options...", nullptr, {}},
     };
     return texts;
 }

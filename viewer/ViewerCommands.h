@@ -69,6 +69,13 @@ enum CommandId : int {
     ID_WALLPAPER_STRETCH = 32813,
     ID_WALLPAPER_RESTORE = 32814,
     ID_WALLPAPER_CLEAR = 32815,
+    // Capture: the toolbar button (its drop-down is the Capture menu) and the menu.
+    ID_CAPTURE = 32819,
+    ID_CAPTURE_FULL_SCREEN = 32820,
+    ID_CAPTURE_WINDOW = 32821,
+    ID_CAPTURE_SELECT = 32822,
+    ID_CAPTURE_DEFINITE_AREA = 32823,
+    ID_CAPTURE_OPTIONS = 32824,
     // Through the dialog library.
     ID_RENAME = 32795,
     ID_SLIDE_SET = 32870,

@@ -81,6 +81,9 @@ TEST(ViewerWindow, MenusAndToolbarHoldTheirCommands) {
          {ID_SLIDE_SHOW, ID_ROTATE_FLIP, ID_RESIZE, ID_ADJUST_COLOR, ID_WALLPAPER_CENTERED,
           ID_WALLPAPER_TILED, ID_WALLPAPER_STRETCH, ID_WALLPAPER_RESTORE, ID_WALLPAPER_CLEAR,
           ID_FILE_ASSOCIATIONS}},
+        {"&Capture",
+         {ID_CAPTURE_FULL_SCREEN, ID_CAPTURE_SELECT, ID_CAPTURE_WINDOW, ID_CAPTURE_DEFINITE_AREA,
+          ID_CAPTURE_OPTIONS}},
         {"&Help", {ID_HELP, ID_HOME, ID_TIP, ID_APP_ABOUT}},
     };
     for (const auto& [title, ids] : menus) {
@@ -106,8 +109,8 @@ TEST(ViewerWindow, MenusAndToolbarHoldTheirCommands) {
     std::vector<const QAction*> expected;
     for (int id : std::initializer_list<int>{ID_FILE_OPEN, ID_SAVE_AS_JPG, ID_IMAGE_PREVIOUS,
                                              ID_IMAGE_NEXT, ID_SLIDE_SHOW, ID_ZOOM_IN, ID_ZOOM_OUT,
-                                             ID_ZOOM, ID_WALLPAPER_CENTERED, ID_COPY_TO, ID_MOVE_TO,
-                                             ID_DELETE, ID_HELP})
+                                             ID_ZOOM, ID_WALLPAPER_CENTERED, ID_CAPTURE, ID_COPY_TO,
+                                             ID_MOVE_TO, ID_DELETE, ID_HELP})
         expected.push_back(f.frame.action(id));
     EXPECT_EQ(buttons, expected);
     EXPECT_EQ(f.frame.action(ID_HELP)->shortcut(), QKeySequence(Qt::Key_F1));
