@@ -18,6 +18,7 @@
 #include "browser/ThumbStore.h"
 #include "controls/DockBar.h"
 #include "controls/ElidedLabel.h"
+#include "dialogs/PondelInterface.h"
 #include "platform/DesktopWallpaper.h"
 #include "platform/FilePath.h"
 #include "platform/OutsideLibrary.h"
@@ -28,6 +29,7 @@
 #include "viewer/EditCommands.h"
 #include "viewer/ImageView.h"
 #include "viewer/MainFrameCommands.h"
+#include "viewer/PondelCalls.h"
 #include "viewer/ShellCommands.h"
 #include "viewer/StatusText.h"
 #include "viewer/ViewMessages.h"
@@ -111,6 +113,7 @@ void CViewFrame::createMenus() {
     edit->addAction(actions_[ID_COPY_TO]);
     edit->addAction(actions_[ID_MOVE_TO]);
     edit->addAction(actions_[ID_DELETE]);
+    edit->addAction(actions_[ID_RENAME]);
 
     QMenu* view = menuBar()->addMenu("&View");
     view->addAction(actions_[ID_VIEW_TOOLBAR]);
@@ -138,6 +141,8 @@ void CViewFrame::createMenus() {
                                    "Zoom &To"));
 
     QMenu* tools = menuBar()->addMenu("&Tools");
+    tools->addAction(actions_[ID_SLIDE_SET]);
+    tools->addSeparator();
     tools->addMenu(createZoomToMenu(kWallpaperIds, "&Wallpaper"));
     tools->addAction(actions_[ID_ROTATE_FLIP]);
     tools->addAction(actions_[ID_RESIZE]);
@@ -172,6 +177,7 @@ void CViewFrame::createMenus() {
     contextMenu_->addAction(actions_[ID_COPY_TO]);
     contextMenu_->addAction(actions_[ID_MOVE_TO]);
     contextMenu_->addAction(actions_[ID_DELETE]);
+    contextMenu_->addAction(actions_[ID_RENAME]);
     view_->setContextMenu(contextMenu_);
     for (QMenu* menu : {file, edit, view, zoom, tools, contextMenu_})
         connect(menu, &QMenu::aboutToShow, this, &CViewFrame::updateCommandStates);
@@ -276,9 +282,10 @@ void CViewFrame::connectCommands() {
     });
     on(ID_FILESTRIP_THUMB, [this] { toggleStrip(); });
     on(ID_FULL_SCREEN, [this] { toggleFullScreen(); });
-    on(ID_SLIDE_SHOW, [this] {
-        view_->toggleSlideShow(SlideShowSettings::read(settings_));
-        updateCommandStates();
+    on(ID_SLIDE_SHOW, [this] { startStopSlideShow(); });
+    on(ID_RENAME, [this] { RenameCommand({this, list_, document_}, ProgramFolder()); });
+    on(ID_SLIDE_SET, [this] {
+        if (AskSlideSettings(ProgramFolder(), this) == pondel::kEndOk) startStopSlideShow();
     });
     on(ID_DISPLAY_GENERAL, [this] {
         view_->setDisplayMode(DISPLAY_GENERAL);
@@ -328,11 +335,17 @@ void CViewFrame::connectCommands() {
         connect(action, &QAction::triggered, this, &CViewFrame::updateCommandStates);
 }
 
+void CViewFrame::startStopSlideShow() {
+    settings_.sync();  // the Slide Show Setting dialog may have written the values
+    view_->toggleSlideShow(SlideShowSettings::read(settings_));
+    updateCommandStates();
+}
+
 void CViewFrame::updateCommandStates() {
     // Navigation wraps around, so it is offered whenever there is an image.
     bool hasItem = list_.position() >= 1;
     for (int id : {ID_IMAGE_PREVIOUS, ID_IMAGE_NEXT, ID_IMAGE_FIRST, ID_IMAGE_LAST, ID_DELETE,
-                   ID_COPY_TO, ID_MOVE_TO, ID_ROTATE_FLIP})
+                   ID_COPY_TO, ID_MOVE_TO, ID_ROTATE_FLIP, ID_RENAME})
         actions_[id]->setEnabled(hasItem);
     // Save As and the wallpaper take the picture shown.
     const bool hasPicture = document_.record() != nullptr;

@@ -78,6 +78,8 @@ class CViewFrame : public QMainWindow, private FolderImageListener {
     QMenu* createZoomToMenu(const std::vector<int>& ids, const QString& title);
     void connectCommands();
     void updateCommandStates();
+    // Start/Stop with the slide-show values as they are stored now.
+    void startStopSlideShow();
     void refreshStatus();
     void showOpenDialog();
     void setToolbarText(bool on);

@@ -15,6 +15,8 @@ const std::vector<CommandText>& ViewerCommandTexts() {
         {ID_COPY_TO, "&Copy to...\tAlt+C", "Copy to", {K(Qt::ALT | Qt::Key_C)}},
         {ID_MOVE_TO, "&Move to...\tAlt+M", "Move to", {K(Qt::ALT | Qt::Key_M)}},
         {ID_DELETE, "&Delete\tDel", "Delete", {K(Qt::Key_Delete)}},
+        {ID_RENAME, "Re&name\tF2", nullptr, {K(Qt::Key_F2)}},
+        {ID_SLIDE_SET, "S&lide Set...", nullptr, {}},
         {ID_VIEW_TOOLBAR,
          "&Toolbar\tCtrl+Shift+T",
          nullptr,

@@ -76,6 +76,9 @@ enum CommandId : int {
     ID_CAPTURE_SELECT = 32822,
     ID_CAPTURE_DEFINITE_AREA = 32823,
     ID_CAPTURE_OPTIONS = 32824,
+    // Through the dialog library.
+    ID_RENAME = 32795,
+    ID_SLIDE_SET = 32870,
 };
 
 struct CommandText {

@@ -9,6 +9,7 @@ folder=$1
 # library, then its entry points.
 exports=(
   "libRevolo.so Revolo"
+  "libpondel.so Print RenameFilePondel SlideShow"
   "libtip.so ShowTip"
   "libMavrel.so FileAssociate"
   "libCapture.so CapScreen CapSelect CapObject CapDefiniteArea CapStatus"

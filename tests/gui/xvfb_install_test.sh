@@ -33,7 +33,7 @@ done
 for library in "$built"/lib*.so; do
   [ -f "$folder/$(basename "$library")" ] || fail "$(basename "$library") is not installed"
 done
-for file in libRevolo.so libtip.so libMavrel.so help/index.html help/pelora.css home.url tips.txt \
+for file in libRevolo.so libpondel.so libtip.so libMavrel.so help/index.html help/pelora.css home.url tips.txt \
   ../../share/applications/pelora.desktop ../../share/icons/hicolor/48x48/apps/pelora.png; do
   [ -s "$folder/$file" ] || fail "$folder/$file is missing"
 done
