@@ -1,0 +1,31 @@
+#include "dialogs/StepEdit.h"
+
+#include <QLineEdit>
+
+namespace pondel {
+
+StepEdit::StepEdit(QWidget* parent) : QAbstractSpinBox(parent) {
+    setKeyboardTracking(true);
+    setAccelerated(true);
+}
+
+void StepEdit::setText(const QString& text) {
+    if (lineEdit()->text() != text) lineEdit()->setText(text);
+}
+
+QString StepEdit::currentText() const {
+    return lineEdit()->text();
+}
+
+void StepEdit::stepBy(int steps) {
+    if (!onStep) return;
+    const bool up = steps > 0;
+    for (int i = 0; i < (steps < 0 ? -steps : steps); ++i)
+        onStep(up);
+}
+
+QAbstractSpinBox::StepEnabled StepEdit::stepEnabled() const {
+    return StepUpEnabled | StepDownEnabled;
+}
+
+}  // namespace pondel
