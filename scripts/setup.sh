@@ -20,6 +20,8 @@ packages=(
   imagemagick netpbm libtiff-tools libjpeg-turbo-progs
   # the viewer's test under a virtual X server
   xvfb xauth x11-utils xdotool xclip
+  # printed PDF files read back (pdfinfo, pdftoppm)
+  poppler-utils
 )
 
 missing=()

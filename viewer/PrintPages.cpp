@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 namespace pelora {
 
@@ -57,7 +57,8 @@ int PrinterFontHeight(int height, int verticalDotsPerInch) {
 }
 
 QFont FontOf(const pondel::LogicalFont& font) {
-    QFont qfont(QString::fromUtf8(font.faceName, int(strnlen(font.faceName, sizeof font.faceName))));
+    QFont qfont(
+        QString::fromUtf8(font.faceName, int(strnlen(font.faceName, sizeof font.faceName))));
     // A positive height asks for the cell height, a negative one for the
     // character height; either is taken as the pixel size here.
     const int pixels = std::min(std::abs(std::clamp(font.height, -kMaxDots, kMaxDots)), kMaxDots);
@@ -80,7 +81,8 @@ struct PageText {
     int32_t alignment;
 
     [[nodiscard]] QString string() const {
-        return QString::fromUtf8(text, int(strnlen(text, sizeof(pondel::PrintSettingsBlock::headerText))));
+        return QString::fromUtf8(
+            text, int(strnlen(text, sizeof(pondel::PrintSettingsBlock::headerText))));
     }
     [[nodiscard]] bool empty() const { return text[0] == '\0'; }
 
@@ -92,8 +94,8 @@ struct PageText {
 
     void paint(QPainter& painter) const {
         painter.setFont(FontOf(font));
-        painter.setPen(QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF),
-                              int((colour >> 16) & 0xFF)));
+        painter.setPen(
+            QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF)));
         const Qt::Alignment horizontal = alignment == 1   ? Qt::AlignHCenter
                                          : alignment == 2 ? Qt::AlignRight
                                                           : Qt::AlignLeft;

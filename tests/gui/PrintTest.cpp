@@ -43,9 +43,9 @@ TEST(PrintLayout, MillimetresBecomeDotsAsThePrinterResolutionSays) {
         float millimetres;
         int dots;
     };
-    for (const DotsCase& c : {DotsCase{1e30f, kMaxDots}, DotsCase{-1e30f, -kMaxDots},
-                              DotsCase{std::nanf(""), 0}, DotsCase{-0.04f, 0},
-                              DotsCase{-0.5f, -11}}) {
+    for (const DotsCase& c :
+         {DotsCase{1e30f, kMaxDots}, DotsCase{-1e30f, -kMaxDots}, DotsCase{std::nanf(""), 0},
+          DotsCase{-0.04f, 0}, DotsCase{-0.5f, -11}}) {
         EXPECT_EQ(MillimetresToDots(c.millimetres, DotsPerMillimetre(600)), c.dots)
             << c.millimetres;
     }
@@ -120,8 +120,8 @@ TEST(PrintLayout, PdfPrinterAndItsFile) {
                   .pageSize()
                   .size(QPageSize::Millimeter),
               QSizeF(203.2, 279.4));
-    for (const char* unreadable : {"", "abc", "2100", "0x2970", "-2100x2970", "2100x2970x1",
-                                   "99999999x2970"}) {
+    for (const char* unreadable :
+         {"", "abc", "2100", "0x2970", "-2100x2970", "2100x2970x1", "99999999x2970"}) {
         settings.writeString("PrinterDefaults", "PDF file", unreadable);
         EXPECT_FALSE(StoredPageSize(settings, "PDF file").isValid()) << unreadable;
     }
@@ -201,9 +201,9 @@ TEST(PrintPdf, ThreeCopiesAreThreeIdenticalPagesWithThePictureInItsRect) {
         double x, y;
         const std::vector<int>& colour;
     };
-    for (const Spot& spot : {Spot{105, 65, red}, Spot{11, 16, red}, Spot{199, 114, red},
-                             Spot{8, 65, white}, Spot{202, 65, white}, Spot{105, 13, white},
-                             Spot{105, 117, white}}) {
+    for (const Spot& spot :
+         {Spot{105, 65, red}, Spot{11, 16, red}, Spot{199, 114, red}, Spot{8, 65, white},
+          Spot{202, 65, white}, Spot{105, 13, white}, Spot{105, 117, white}}) {
         EXPECT_EQ(at(spot.x, spot.y), spot.colour) << spot.x << " mm, " << spot.y << " mm";
     }
     // The header's text in blue, left-aligned within its rectangle.
