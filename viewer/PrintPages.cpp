@@ -1,5 +1,6 @@
 #include "viewer/PrintPages.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -59,9 +60,17 @@ int PrinterFontHeight(int height, int verticalDotsPerInch) {
 QFont FontOf(const pondel::LogicalFont& font) {
     QFont qfont(
         QString::fromUtf8(font.faceName, int(strnlen(font.faceName, sizeof font.faceName))));
-    // A positive height asks for the cell height, a negative one for the
-    // character height; either is taken as the pixel size here.
-    const int pixels = std::min(std::abs(std::clamp(font.height, -kMaxDots, kMaxDots)), kMaxDots);
+    // A negative height is the characters' height (the pixel size); a
+    // positive one is the cell's, ascent plus descent, which the pixel size
+    // is scaled to.
+    int pixels = std::abs(std::clamp(font.height, -kMaxDots, kMaxDots));
+    if (font.height > 0) {
+        constexpr int kProbePixels = 1000;
+        QFont probe = qfont;
+        probe.setPixelSize(kProbePixels);
+        const qreal cell = QFontMetricsF(probe).height();
+        if (cell > 0) pixels = std::max(1, int(std::lround(pixels * kProbePixels / cell)));
+    }
     if (pixels > 0) qfont.setPixelSize(pixels);
     if (font.weight > 0) qfont.setWeight(QFont::Weight(std::clamp(font.weight, 1, 1000)));
     qfont.setItalic(font.italic != 0);

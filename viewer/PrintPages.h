@@ -37,7 +37,8 @@ inline constexpr int kMaxDots = 1 << 24;
 // The height a font stored as `height` is created with on a printer of
 // `verticalDotsPerInch`: -(height x dots per inch / 72), rounded.
 [[nodiscard]] int PrinterFontHeight(int height, int verticalDotsPerInch);
-// The font a logical-font record describes, its height in device pixels.
+// The font a logical-font record describes, its height in device pixels
+// (negative: of the characters; positive: of the whole cell).
 [[nodiscard]] QFont FontOf(const pondel::LogicalFont& font);
 
 enum class PrintOutcome {

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -85,9 +86,15 @@ TEST(PrintLayout, FontHeightIsAMultiplyDivideRoundedToTheNearest) {
     EXPECT_EQ(font.pixelSize(), 20);
     EXPECT_EQ(font.weight(), QFont::Bold);
     EXPECT_TRUE(font.italic());
+    // A positive height is the cell's: the characters come out smaller.
+    record.height = 167;
+    font = FontOf(record);
+    EXPECT_LT(font.pixelSize(), 160);
+    EXPECT_GT(font.pixelSize(), 167 / 1.4);
+    EXPECT_NEAR(QFontMetricsF(font).height(), 167, 2);
     // A face name without its terminating zero ends with the field.
     std::memset(record.faceName, 'A', sizeof record.faceName);
-    record.height = INT_MIN;
+    record.height = INT_MIN;  // held at the largest size
     font = FontOf(record);
     EXPECT_EQ(font.family(), QString(32, 'A'));
     EXPECT_EQ(font.pixelSize(), kMaxDots);

@@ -52,6 +52,8 @@ done
 pdfinfo "$pdf" >"$work/pdfinfo.txt" || fail "no readable PDF at $pdf"
 grep -Eq '^Pages: +1$' "$work/pdfinfo.txt" || fail "not one page: $(cat "$work/pdfinfo.txt")"
 grep -q 'pts (A4)' "$work/pdfinfo.txt" || fail "not A4: $(cat "$work/pdfinfo.txt")"
+grep -Eq '^Title: +halves\.bmp$' "$work/pdfinfo.txt" ||
+  fail "the job is not named after the file: $(cat "$work/pdfinfo.txt")"
 kill -0 "$pelora_pid" || fail "pelora ended while printing"
 
 # 30 dots per inch: A4 is 248 x 351 pixels. The picture is 190 x 95 mm at
