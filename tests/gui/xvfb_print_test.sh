@@ -19,8 +19,8 @@ fixture="$work/pictures/halves.bmp"
 # 240 x 120: left half rgb(201,41,31), right half rgb(31,41,201).
 /usr/bin/convert -size 120x120 xc:'rgb(201,41,31)' -size 120x120 xc:'rgb(31,41,201)' +append \
   -type TrueColor BMP3:"$fixture"
-# No print server: the printer list is the PDF printer alone, whatever
-# printers this machine has.
+# No print server: the printer list is the PDF printer alone, preselected
+# whatever printers this machine has.
 export CUPS_SERVER="$work/no-cups-here.sock"
 
 xvfb_start "$work"
@@ -36,7 +36,8 @@ wait_for_colour "red half" 201 41 31
 press "$viewer" ctrl+p
 wait_for_window "Print" || fail "Ctrl+P showed no Print dialog"
 press "$window" Return  # Print is the default button
-wait_for_window "Print to File" || fail "no save dialog for the PDF printer"
+wait_for_window "Print to File" ||
+  fail "no save dialog: was a printer other than \"PDF file\" preselected?"
 dialog=$window
 pdf="$work/out/printed.pdf"
 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
