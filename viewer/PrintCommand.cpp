@@ -122,6 +122,7 @@ void PrintCommand(const PrintTarget& target, const QString& libraryFolder) {
                                                PdfFileSuggestion(path), "PDF files (*.pdf)");
         if (pdfPath.isEmpty()) return;
     }
+    target.settings.sync();  // the dialog's Properties may have stored a page size
     std::unique_ptr<QPrinter> printer = MakePrinter(name, pdfPath, target.settings);
     if (printer == nullptr) return;
     printer->setDocName(PrintDocumentName(path));
