@@ -240,6 +240,22 @@ void PrintDialog::showNumbers() {
     preview_->update();
 }
 
+StepEdit* PrintDialog::editOf(int control) const {
+    switch (control) {
+        case kQualityEdit:
+            return quality_;
+        case kCopiesEdit:
+            return copiesEdit_;
+        case kWidthEdit:
+            return widthEdit_;
+        case kHeightEdit:
+            return heightEdit_;
+        default:
+            return control >= kTopEdit && control < kTopEdit + 4 ? marginEdits_[control - kTopEdit]
+                                                                 : nullptr;
+    }
+}
+
 void PrintDialog::readEdit(int control) {
     const auto number = [](StepEdit* edit) {
         return ReadNumber(edit->currentText().toStdString());
@@ -348,7 +364,7 @@ void PrintDialog::command(int control, int code) {
             chooseFont();
             break;
         default:
-            if (code == kLostFocus) {
+            if (code == kLostFocus && editOf(control) != nullptr && editOf(control)->wasEdited()) {
                 readEdit(control);
                 showNumbers();
             }
@@ -359,6 +375,13 @@ void PrintDialog::command(int control, int code) {
 
 void PrintDialog::notify(int control, int code) {
     const bool up = code > 0;
+    // A spin steps from what was typed into its edit.
+    const int edit = control == kQualitySpin  ? kQualityEdit
+                     : control == kCopiesSpin ? kCopiesEdit
+                     : control == kWidthSpin  ? kWidthEdit
+                     : control == kHeightSpin ? kHeightEdit
+                                              : kTopEdit + (control - kTopSpin);
+    if (editOf(edit) != nullptr && editOf(edit)->wasEdited()) readEdit(edit);
     switch (control) {
         case kQualitySpin:
             current_.quality += up ? 1 : -1;
@@ -416,14 +439,10 @@ PreviewState PrintDialog::previewState() const {
 }
 
 void PrintDialog::computeLayout() {
-    // An edit still being typed in counts as left.
+    // Text typed into an edit that has not lost the focus yet counts too.
     for (int control : {int(kCopiesEdit), int(kWidthEdit), int(kHeightEdit), int(kTopEdit),
                         kTopEdit + 1, kTopEdit + 2, kTopEdit + 3}) {
-        QWidget* edit = control == kCopiesEdit   ? static_cast<QWidget*>(copiesEdit_)
-                        : control == kWidthEdit  ? widthEdit_
-                        : control == kHeightEdit ? heightEdit_
-                                                 : marginEdits_[control - kTopEdit];
-        if (edit->hasFocus()) readEdit(control);
+        if (editOf(control)->wasEdited()) readEdit(control);
     }
     const LayoutResult layout = ComputeLayout(layoutInput());
     work_.printer = printer_;

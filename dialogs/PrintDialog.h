@@ -35,6 +35,7 @@ class PrintDialog : public PondelDialog {
     void showPaper();
     void showNumbers();
     void readEdit(int control);
+    [[nodiscard]] StepEdit* editOf(int control) const;
     void stepSize(bool widthEdit, bool up);
     void showTextBeingEdited();
     void chooseFont();

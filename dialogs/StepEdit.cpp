@@ -11,10 +11,15 @@ StepEdit::StepEdit(QWidget* parent) : QAbstractSpinBox(parent) {
 
 void StepEdit::setText(const QString& text) {
     if (lineEdit()->text() != text) lineEdit()->setText(text);
+    lineEdit()->setModified(false);
 }
 
 QString StepEdit::currentText() const {
     return lineEdit()->text();
+}
+
+bool StepEdit::wasEdited() const {
+    return lineEdit()->isModified();
 }
 
 void StepEdit::stepBy(int steps) {

@@ -17,6 +17,8 @@ class StepEdit : public QAbstractSpinBox {
 
     void setText(const QString& text);
     [[nodiscard]] QString currentText() const;
+    // The user typed since the text was last set.
+    [[nodiscard]] bool wasEdited() const;
 
     void stepBy(int steps) override;
 
