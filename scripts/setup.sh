@@ -22,6 +22,8 @@ packages=(
   xvfb xauth x11-utils xdotool xclip
   # File Associations sets the default application with xdg-mime
   xdg-utils
+  # printed PDF files read back (pdfinfo, pdftoppm)
+  poppler-utils
 )
 
 missing=()

@@ -30,6 +30,7 @@
 #include "viewer/ImageView.h"
 #include "viewer/MainFrameCommands.h"
 #include "viewer/PondelCalls.h"
+#include "viewer/PrintCommand.h"
 #include "viewer/ShellCommands.h"
 #include "viewer/StatusText.h"
 #include "viewer/ViewMessages.h"
@@ -105,6 +106,7 @@ void CViewFrame::createMenus() {
     QMenu* file = menuBar()->addMenu("&File");
     file->addAction(actions_[ID_FILE_OPEN]);
     file->addAction(actions_[ID_SAVE_AS_JPG]);
+    file->addAction(actions_[ID_FILE_PRINT]);
     file->addSeparator();
     file->addAction(actions_[ID_VIEWER_CLOSE]);
     file->addAction(actions_[ID_APP_EXIT]);
@@ -178,6 +180,8 @@ void CViewFrame::createMenus() {
     contextMenu_->addAction(actions_[ID_MOVE_TO]);
     contextMenu_->addAction(actions_[ID_DELETE]);
     contextMenu_->addAction(actions_[ID_RENAME]);
+    contextMenu_->addSeparator();
+    contextMenu_->addAction(actions_[ID_FILE_PRINT]);
     view_->setContextMenu(contextMenu_);
     for (QMenu* menu : {file, edit, view, zoom, tools, contextMenu_})
         connect(menu, &QMenu::aboutToShow, this, &CViewFrame::updateCommandStates);
@@ -308,6 +312,9 @@ void CViewFrame::connectCommands() {
         on(id, [this, id] { wallpaperCommand(id); });
     on(ID_ROTATE_FLIP, [this] { RotateFlipCommand({this, list_, document_}, ProgramFolder()); });
     on(ID_RESIZE, [this] { ResizeCommand({this, list_, document_}); });
+    on(ID_FILE_PRINT, [this] {
+        PrintCommand({this, view_, document_, settings_}, ProgramFolder());
+    });
     on(ID_ADJUST_COLOR, [this] { view_->adjustColour(); });
     on(ID_CAPTURE_FULL_SCREEN, [this] { capture(CaptureMode::Screen); });
     on(ID_CAPTURE_SELECT, [this] { capture(CaptureMode::Select); });
@@ -353,7 +360,7 @@ void CViewFrame::updateCommandStates() {
         actions_[format.commandId]->setEnabled(hasPicture);
     for (int id : {ID_WALLPAPER_CENTERED, ID_WALLPAPER_TILED, ID_WALLPAPER_STRETCH})
         actions_[id]->setEnabled(hasPicture);
-    for (int id : {ID_RESIZE, ID_ADJUST_COLOR})
+    for (int id : {ID_RESIZE, ID_ADJUST_COLOR, ID_FILE_PRINT})
         actions_[id]->setEnabled(document_.record() != nullptr);
     int mode = view_->zoom().mode();
     actions_[ID_ZOOM_ACTUAL]->setChecked(mode == ZOOM_ACTUAL);

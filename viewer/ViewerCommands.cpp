@@ -95,6 +95,7 @@ const std::vector<CommandText>& ViewerCommandTexts() {
         {ID_SAVE_AS_PIX, "PIX FORMAT", nullptr, {}},
         {ID_SAVE_AS_PCX, "PCX FORMAT", nullptr, {}},
         {ID_SAVE_AS_BMP, "BMP FORMAT", nullptr, {}},
+        {ID_FILE_PRINT, "&Print...\tCtrl+P", nullptr, {K(Qt::CTRL | Qt::Key_P)}},
         {ID_WALLPAPER_CENTERED, "&Centered", "Wallpaper", {}},
         {ID_WALLPAPER_TILED, "&Tiled", nullptr, {}},
         {ID_WALLPAPER_STRETCH, "&Stretch", nullptr, {}},
