@@ -22,20 +22,6 @@ namespace pelora::test {
 void WriteTwoColourBmp(const std::string& path, int width, int height, uint32_t left,
                        uint32_t right);
 
-// Calls `act` on the next modal dialog to open (from inside its exec).
-inline void OnNextModal(std::function<void(QDialog*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !dialog->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        act(dialog);
-    });
-    timer->start();
-}
-
 struct FileInfo {
     int width = 0, height = 0;
     int result = -1;

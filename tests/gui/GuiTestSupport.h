@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -55,5 +57,20 @@ struct DragTo {
         inside = false;
     }
 };
+
+// Calls `act` on the next modal dialog to open other than `except` (from
+// inside that dialog's exec).
+inline void OnNextModal(std::function<void(QDialog*)> act, QWidget* except = nullptr) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, except] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || dialog == except || !dialog->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        act(dialog);
+    });
+    timer->start();
+}
 
 }  // namespace pelora::test

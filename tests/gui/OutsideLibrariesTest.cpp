@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/OutsideLibrary.h"
+#include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TestFiles.h"
 
 namespace pelora::test {
@@ -27,20 +28,6 @@ namespace {
 
 using ShowTipEntry = int (*)(const char* folder, QWidget* parent, int showAtStart);
 using FileAssociateEntry = void (*)(const char* folder, QWidget* parent);
-
-// Calls `act` on the next modal dialog to open (from inside its exec).
-void OnNextModal(std::function<void(QDialog*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !dialog->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        act(dialog);
-    });
-    timer->start();
-}
 
 // A profile, a data folder and a config folder of the test's own.
 class OutsideLibraryTest : public ::testing::Test {

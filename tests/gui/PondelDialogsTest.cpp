@@ -20,8 +20,11 @@
 #include <vector>
 
 #include "dialogs/PondelInterface.h"
+#include "tests/gui/GuiTestSupport.h"
 
 namespace {
+
+using pelora::test::OnNextModal;
 
 // The library as the program loads it: by file name, for the test's run.
 class Pondel {
@@ -38,31 +41,14 @@ class Pondel {
 
 // Runs `act` on the modal dialog once it shows, while `call` runs it.
 int WithDialog(const std::function<void(QWidget*)>& act, const std::function<int()>& call) {
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (dialog == nullptr) return;
-        poll.stop();
-        act(dialog);
-    });
-    poll.start();
+    OnNextModal(act);
     return call();
 }
 
 // Runs `act` once a modal dialog other than `shown` opens (from inside
 // `shown`'s own event loop).
 void OnNestedDialog(QWidget* shown, std::function<void(QWidget*)> act) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, shown, act] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (dialog == nullptr || dialog == shown || !dialog->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
-        act(dialog);
-    });
-    poll->start();
+    OnNextModal(std::move(act), shown);
 }
 
 template <typename Widget>
