@@ -103,6 +103,7 @@ void PrintInfo(const CImgFile& file, int result) {
     std::printf("imageCount: %d\n", r.imageCount);
     std::printf("sourceWidth: %d\n", r.sourceWidth);
     std::printf("sourceHeight: %d\n", r.sourceHeight);
+    std::printf("orientation: %u\n", r.orientation);
     std::printf("bottomUp: %d\n", r.bottomUp);
     std::printf("redMask: 0x%08X\n", r.redMask);
     std::printf("greenMask: 0x%08X\n", r.greenMask);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "image/ExifReader.h"
 #include "image/FileIO.h"
 #include "image/ResultCode.h"
 
@@ -77,6 +78,12 @@ int TransformJpegFile(const char* path, JpegTransformOp op) {
                     &output, &outputSize, &transform, 0);
     std::unique_ptr<unsigned char, BufferFree> owned(output);
     if (failed != 0 || output == nullptr || outputSize == 0) return kDamaged;
+    // The pixels now stand as they were turned: an orientation tag copied
+    // with the EXIF block would turn them a second time.
+    const uint8_t* exif = nullptr;
+    size_t exifSize = 0;
+    if (FindExifSegment(output, outputSize, exif, exifSize))
+        (void)WriteExifOrientation(output + (exif - output), exifSize, 1);
 
     SafeOutputFile out;
     if (!out.open(path) || !out.write(output, outputSize) || !out.commit()) return kFileError;
