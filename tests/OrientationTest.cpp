@@ -55,8 +55,10 @@ std::array<int, 2> ShownAt(int orientation, int sx, int sy, int w, int h) {
     }
 }
 
-// Every pixel of `shown` against `stored` turned by hand.
-void ExpectTurnedByHand(const ImageRecord& stored, const ImageRecord& shown, int orientation) {
+// Every pixel of `shown` against `stored` turned by hand, each channel within
+// `tolerance`.
+void ExpectTurnedByHand(const ImageRecord& stored, const ImageRecord& shown, int orientation,
+                        int tolerance = 0) {
     const int w = stored.header.biWidth, h = stored.header.biHeight;
     const bool sideways = orientation >= 5;
     ASSERT_EQ(shown.header.biWidth, sideways ? h : w) << orientation;
@@ -65,7 +67,8 @@ void ExpectTurnedByHand(const ImageRecord& stored, const ImageRecord& shown, int
     for (int sy = 0; sy < h; ++sy) {
         for (int sx = 0; sx < w; ++sx) {
             const auto [x, y] = ShownAt(orientation, sx, sy, w, h);
-            wrong += test::PixelAt(shown, x, y) != test::PixelAt(stored, sx, sy);
+            wrong += test::ChannelDistance(test::PixelAt(shown, x, y),
+                                           test::PixelAt(stored, sx, sy)) > tolerance;
         }
     }
     EXPECT_EQ(wrong, 0) << "orientation " << orientation;
@@ -233,11 +236,27 @@ TEST_F(Orientation, TiffShowsEachOfTheEightUpright) {
     }
 }
 
-TEST_F(Orientation, LosslessTurnWritesOrientationOne) {
+TEST_F(Orientation, LosslessTurnIsOfThePictureAsShownAndWritesOrientationOne) {
     plain = test::JpegBytes(*test::MakeBlockRecord(64, 32, 24), 90, dir.file("plain.jpg"));
-    for (const bool bigEndian : {false, true}) {
-        const std::string path = cameraFile(6, bigEndian);
-        ASSERT_EQ(TransformJpegFile(path.c_str(), JpegTransformOp::Rotate90), kOk);
+    struct Case {
+        int orientation;
+        bool bigEndian;
+        JpegTransformOp op;
+        int asOrientation;  // the same turn of the shown picture as a tag would say it
+    };
+    const Case cases[] = {
+        {6, false, JpegTransformOp::Rotate90, 6},
+        {8, true, JpegTransformOp::Rotate90, 6},  // the stored rows stay as they are
+        {3, false, JpegTransformOp::Mirror, 2},
+        {5, true, JpegTransformOp::Rotate270, 8},
+        {7, false, JpegTransformOp::Flip, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        const std::string path = cameraFile(c.orientation, c.bigEndian);
+        CImgFile before;
+        ASSERT_EQ(before.Load(path.c_str()), kOk);
+        ASSERT_EQ(TransformJpegFile(path.c_str(), c.op), kOk);
         const std::vector<uint8_t> bytes = test::ReadBytes(path);
         const uint8_t* block = nullptr;
         size_t size = 0;
@@ -245,9 +264,10 @@ TEST_F(Orientation, LosslessTurnWritesOrientationOne) {
         ExifInfo info;
         ASSERT_TRUE(ReadExif(block, size, info));
         EXPECT_EQ(info.orientation, 1);
-        CImgFile turned;
-        ASSERT_EQ(turned.Load(path.c_str()), kOk);
-        EXPECT_EQ(turned.image.header.biWidth, 32);  // turned once, not twice
+        CImgFile after;
+        ASSERT_EQ(after.Load(path.c_str()), kOk);
+        // Moving coded blocks rounds chroma a little differently.
+        ExpectTurnedByHand(before.image, after.image, c.asOrientation, 3);
     }
 }
 

@@ -67,9 +67,7 @@ TEST_F(ThumbPreview, PreviewStandsInOnlyWhenItFitsAndDecodes) {
         ExifBytes exif;
         bool used;
     };
-    auto camera = [&](bool bigEndian) {
-        return test::CameraExif(bigEndian, 6, preview);
-    };
+    auto camera = [&](bool bigEndian) { return test::CameraExif(bigEndian, 6, preview); };
     ExifBytes otherProportions = camera(false), tooSmall = camera(false), damaged = camera(false),
               lengthPast = camera(false), offsetPast = camera(false), loop = camera(false);
     otherProportions.preview = jpeg(Solid(160, 100, kPreviewColour));
@@ -79,14 +77,10 @@ TEST_F(ThumbPreview, PreviewStandsInOnlyWhenItFitsAndDecodes) {
     offsetPast.previewOffsetShift = 0x10000;
     loop.loopToFirst = true;
     const Case cases[] = {
-        {"little-endian", camera(false), true},
-        {"big-endian", camera(true), true},
-        {"other proportions", otherProportions, false},
-        {"smaller than the fit", tooSmall, false},
-        {"preview cut short", damaged, false},
-        {"length past the file", lengthPast, false},
-        {"offset past the segment", offsetPast, false},
-        {"loop in the chain", loop, false},
+        {"little-endian", camera(false), true},         {"big-endian", camera(true), true},
+        {"other proportions", otherProportions, false}, {"smaller than the fit", tooSmall, false},
+        {"preview cut short", damaged, false},          {"length past the file", lengthPast, false},
+        {"offset past the segment", offsetPast, false}, {"loop in the chain", loop, false},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -145,9 +139,9 @@ TEST_F(ThumbPreview, ProgressiveMatchesBaselineAndTruncatedStillGivesOne) {
     Thumbnail fromFirstScans;
     ASSERT_EQ(make(brokenPath, fromFirstScans), kOk);
     ASSERT_EQ(fromFirstScans.image->header.biSizeImage, thumb.image->header.biSizeImage);
-    EXPECT_EQ(std::memcmp(fromFirstScans.image->bits, thumb.image->bits,
-                          thumb.image->header.biSizeImage),
-              0);
+    EXPECT_EQ(
+        std::memcmp(fromFirstScans.image->bits, thumb.image->bits, thumb.image->header.biSizeImage),
+        0);
 
     // Cut in the middle of the later scans, and inside the first one.
     const std::vector<uint8_t> whole = test::ReadBytes(progressive);

@@ -13,8 +13,8 @@ namespace pelora::test {
 
 struct ExifBytes {
     bool bigEndian = false;
-    uint16_t orientation = 0;      // 0: no orientation entry
-    std::vector<uint8_t> preview;  // IFD1's JPEG stream; empty: no IFD1
+    uint16_t orientation = 0;        // 0: no orientation entry
+    std::vector<uint8_t> preview;    // IFD1's JPEG stream; empty: no IFD1
     int64_t previewOffsetShift = 0;  // added to the preview's offset entry
     int64_t previewLengthShift = 0;  // added to its length entry
     bool loopToFirst = false;        // IFD0's next directory is IFD0 itself
