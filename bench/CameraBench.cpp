@@ -45,9 +45,8 @@ const std::vector<std::string>& SetFiles(int set) {
             if (paths.size() > most) paths.resize(most);
             return paths;
         };
-        return std::vector<std::vector<std::string>>{list("camera", "cam", 200),
-                                                     list("progressive", "prog", 50),
-                                                     list("jpeg", "img", 50)};
+        return std::vector<std::vector<std::string>>{
+            list("camera", "cam", 200), list("progressive", "prog", 50), list("jpeg", "img", 50)};
     }();
     return sets[size_t(set)];
 }
@@ -113,13 +112,21 @@ void Sets(benchmark::internal::Benchmark* bench) {
     bench->Arg(kCamera)->Arg(kProgressive)->Arg(kBaseline);
 }
 
-BENCHMARK(BM_CameraPelora)->Apply(Sets)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CameraPelora)
+    ->Apply(Sets)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CameraVipsthumbnail)
     ->Apply(Sets)
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CameraPillow)->Apply(Sets)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CameraPillow)
+    ->Apply(Sets)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pelora::bench
