@@ -69,18 +69,27 @@ TEST_F(ThumbPreview, PreviewStandsInOnlyWhenItFitsAndDecodes) {
     };
     auto camera = [&](bool bigEndian) { return test::CameraExif(bigEndian, 6, preview); };
     ExifBytes otherProportions = camera(false), tooSmall = camera(false), damaged = camera(false),
-              lengthPast = camera(false), offsetPast = camera(false), loop = camera(false);
+              lengthPast = camera(false), offsetPast = camera(false), loop = camera(false),
+              grey = camera(false), nearly = camera(false);
     otherProportions.preview = jpeg(Solid(160, 100, kPreviewColour));
+    nearly.preview = jpeg(Solid(160, 121, kPreviewColour));  // 0.8 % off
     tooSmall.preview = jpeg(Solid(40, 30, kPreviewColour));
     damaged.preview = cut;
     lengthPast.previewLengthShift = 1 << 20;  // past the segment and the file
     offsetPast.previewOffsetShift = 0x10000;
     loop.loopToFirst = true;
+    grey.preview = jpeg(test::MakeBlockRecord(160, 120, 8, false, true));
     const Case cases[] = {
-        {"little-endian", camera(false), true},         {"big-endian", camera(true), true},
-        {"other proportions", otherProportions, false}, {"smaller than the fit", tooSmall, false},
-        {"preview cut short", damaged, false},          {"length past the file", lengthPast, false},
-        {"offset past the segment", offsetPast, false}, {"loop in the chain", loop, false},
+        {"little-endian", camera(false), true},
+        {"big-endian", camera(true), true},
+        {"other proportions", otherProportions, false},
+        {"smaller than the fit", tooSmall, false},
+        {"preview cut short", damaged, false},
+        {"length past the file", lengthPast, false},
+        {"offset past the segment", offsetPast, false},
+        {"loop in the chain", loop, false},
+        {"grey preview of a colour picture", grey, false},
+        {"proportions within 1 %", nearly, true},
     };
     int index = 0;
     for (const Case& c : cases) {

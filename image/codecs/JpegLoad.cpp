@@ -29,6 +29,7 @@ struct ScaleRequest {
     bool embedded = false;
     int32_t mainWidth = 0;
     int32_t mainHeight = 0;
+    int mainComponents = 0;
     int orientation = 0;
 };
 
@@ -114,8 +115,12 @@ const uint8_t* ReadSavedExif(const jpeg_decompress_struct& cinfo, ExifInfo& exif
 }
 
 // Whether a preview of previewWidth x previewHeight has the picture's
-// proportions (within 1 %) and, shown, covers the picture's fit into the box.
-bool PreviewFits(const ScaleRequest& scale, int64_t previewWidth, int64_t previewHeight) {
+// proportions (within 1 %) and, shown, covers the picture's fit into the box;
+// a grey picture's preview must be grey too, a colour one's in colour, so
+// that the thumbnail tells the picture's depth.
+bool PreviewFits(const ScaleRequest& scale, const jpeg_decompress_struct& preview) {
+    const int64_t previewWidth = preview.image_width, previewHeight = preview.image_height;
+    if ((scale.mainComponents < 3) != (preview.num_components < 3)) return false;
     const int64_t w = scale.mainWidth, h = scale.mainHeight;
     if (w <= 0 || h <= 0 || previewWidth <= 0 || previewHeight <= 0) return false;
     if (scale.boxWidth <= 0 || scale.boxHeight <= 0) return false;
@@ -161,6 +166,7 @@ bool DecodeEmbeddedPreview(ImageRecord& image, const uint8_t* stream, size_t len
     preview.embedded = true;
     preview.mainWidth = int32_t(main.image_width);
     preview.mainHeight = int32_t(main.image_height);
+    preview.mainComponents = main.num_components;
     preview.orientation = AutoRotate() ? orientation : 0;
     ImageRecord decoded{};
     if (DecodeStream(decoded, Input{nullptr, stream, length}, &preview) != kOk) {
@@ -205,8 +211,7 @@ int DecodeStream(ImageRecord& image, const Input& input, const ScaleRequest* sca
         jpeg_destroy_decompress(&cinfo);
         return kDamaged;
     }
-    if (scale != nullptr && scale->embedded &&
-        !PreviewFits(*scale, cinfo.image_width, cinfo.image_height)) {
+    if (scale != nullptr && scale->embedded && !PreviewFits(*scale, cinfo)) {
         jpeg_destroy_decompress(&cinfo);
         return kRefused;
     }
