@@ -1,5 +1,6 @@
 #include "image/Orientation.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -40,19 +41,29 @@ SourceMap MapFor(int orientation, int64_t w, int64_t h) {
     }
 }
 
-// Whole bytes per pixel: the bytes move as a block.
+// Whole bytes per pixel: the bytes move as a block. A quarter turn walks the
+// picture in square tiles, so that it reads each stored row's stretch while
+// it is still in the cache; the other turns go row by row.
 template <int kBytes>
 void MoveWholePixels(const uint8_t* source, size_t sourceStride, int32_t sourceHeight,
                      uint8_t* target, size_t targetStride, int32_t width, int32_t height,
                      const SourceMap& map) {
-    // Memory rows are bottom-up: shown row y is memory row height - 1 - y.
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t* out = target + size_t(height - 1 - y) * targetStride;
-        int64_t sx = map.bx * y + map.cx;
-        int64_t sy = map.by * y + map.cy;
-        for (int32_t x = 0; x < width; ++x, sx += map.ax, sy += map.ay, out += kBytes) {
-            const uint8_t* in = source + size_t(sourceHeight - 1 - sy) * sourceStride + sx * kBytes;
-            std::memcpy(out, in, kBytes);
+    const int32_t tile = map.ax == 0 ? 32 : std::max(width, height);
+    for (int32_t y0 = 0; y0 < height; y0 += tile) {
+        const int32_t y1 = std::min(height, y0 + tile);
+        for (int32_t x0 = 0; x0 < width; x0 += tile) {
+            const int32_t x1 = std::min(width, x0 + tile);
+            for (int32_t y = y0; y < y1; ++y) {
+                // Memory rows are bottom-up: shown row y is memory row height - 1 - y.
+                uint8_t* out = target + size_t(height - 1 - y) * targetStride + size_t(x0) * kBytes;
+                int64_t sx = map.ax * x0 + map.bx * y + map.cx;
+                int64_t sy = map.ay * x0 + map.by * y + map.cy;
+                for (int32_t x = x0; x < x1; ++x, sx += map.ax, sy += map.ay, out += kBytes) {
+                    const uint8_t* in =
+                        source + size_t(sourceHeight - 1 - sy) * sourceStride + size_t(sx) * kBytes;
+                    std::memcpy(out, in, kBytes);
+                }
+            }
         }
     }
 }
