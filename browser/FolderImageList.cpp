@@ -156,6 +156,14 @@ void FolderImageList::removeCurrent() {
     select(removed > count() ? 1 : removed);
 }
 
+void FolderImageList::renameCurrent(const std::string& path) {
+    if (position_ < 1 || position_ > count()) return;
+    items_[position_ - 1].path = path;
+    formatCode_ = FormatFromPath(path);
+    const int n = position_;
+    notify([n](FolderImageListener& listener) { listener.itemChanged(n); });
+}
+
 std::string FolderImageList::detachCurrentPath() {
     std::string path = currentPath();
     clear();

@@ -86,6 +86,9 @@ class FolderImageList {
     // Drops the current item from the list (not from disk) and shows the one
     // that took its place, or the first when it was the last.
     void removeCurrent();
+    // The current item's file was renamed to `path`: the item keeps its place
+    // and thumbnail. Tells itemChanged.
+    void renameCurrent(const std::string& path);
     // Empties the list and hands over the current path.
     [[nodiscard]] std::string detachCurrentPath();
 

@@ -50,7 +50,7 @@ struct PrintSettingsBlock {
     int32_t printer;  // index into the printer list (see below)
     int32_t copies;
     float imageLeft, imageTop, imageWidth, imageHeight;  // millimetres on the paper
-    int32_t headerAlignment;  // 0 left, 1 centre, 2 right
+    int32_t headerAlignment;                             // 0 left, 1 centre, 2 right
     int32_t footerAlignment;
     char headerText[256];  // zero-terminated, UTF-8
     char footerText[256];

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QStyle>
 
+#include "resources/ProgramIcon.h"
 #include "viewer/MainFrameCommands.h"
 #include "viewer/ViewerCommands.h"
 
@@ -28,6 +29,25 @@ QIcon Magnifier(char sign) {
     painter.setPen(QPen(QColor(40, 40, 40), 2));
     if (sign != ' ') painter.drawLine(QPointF(6.5, 9.5), QPointF(12.5, 9.5));
     if (sign == '+') painter.drawLine(QPointF(9.5, 6.5), QPointF(9.5, 12.5));
+    return QIcon(pixmap);
+}
+
+// A camera: body, lens and shutter button.
+QIcon Camera() {
+    QPixmap pixmap(kSize, kSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 40, 40), 1.5));
+    painter.setBrush(QColor(120, 130, 145));
+    painter.drawRoundedRect(QRectF(2.5, 7.5, 19, 13), 2, 2);
+    painter.drawRect(QRectF(7.5, 4.5, 7, 3));
+    painter.setBrush(QColor(200, 50, 40));
+    painter.drawRect(QRectF(16.5, 5, 3, 2));
+    painter.setBrush(QColor(220, 235, 250));
+    painter.drawEllipse(QRectF(7, 9.5, 10, 10));
+    painter.setBrush(QColor(50, 70, 110));
+    painter.drawEllipse(QRectF(9.5, 12, 5, 5));
     return QIcon(pixmap);
 }
 
@@ -63,6 +83,8 @@ QIcon ToolbarIcon(int commandId) {
             return Standard(QStyle::SP_DialogSaveButton);
         case ID_WALLPAPER_CENTERED:
             return Standard(QStyle::SP_DesktopIcon);
+        case ID_CAPTURE:
+            return Camera();
         case ID_HELP:
             return Standard(QStyle::SP_DialogHelpButton);
         default:
@@ -92,26 +114,10 @@ QIcon BrowserToolbarIcon(int commandId) {
 }
 
 QIcon ViewerWindowIcon() {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(50, 50, 60), 2));
-    painter.setBrush(QColor(120, 170, 220));
-    painter.drawRoundedRect(QRectF(2, 5, 28, 22), 3, 3);
-    QPainterPath hills;
-    hills.moveTo(4, 25);
-    hills.lineTo(13, 14);
-    hills.lineTo(19, 20);
-    hills.lineTo(23, 16);
-    hills.lineTo(28, 25);
-    hills.closeSubpath();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(60, 130, 60));
-    painter.drawPath(hills);
-    painter.setBrush(QColor(250, 220, 80));
-    painter.drawEllipse(QRectF(20, 8, 5, 5));
-    return QIcon(pixmap);
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64})
+        icon.addPixmap(QPixmap::fromImage(ProgramIcon(size)));
+    return icon;
 }
 
 }  // namespace pelora

@@ -20,6 +20,10 @@ packages=(
   imagemagick netpbm libtiff-tools libjpeg-turbo-progs
   # the viewer's test under a virtual X server
   xvfb xauth x11-utils xdotool xclip
+  # File Associations sets the default application with xdg-mime
+  xdg-utils
+  # printed PDF files read back (pdfinfo, pdftoppm)
+  poppler-utils
 )
 
 missing=()

@@ -113,7 +113,11 @@ run_tool(0 info "${WORK}/copy.png")
 foreach(line "formatCode: 4" "compression: 39" "bitCount: 4" "bottomUp: 1")
   expect_match("${out}" "${line}\n")
 endforeach()
-run_tool(2 info "${CORPUS}/pngsuite/png/basn0g16.png")
+run_tool(0 info "${CORPUS}/pngsuite/png/basn0g16.png")
+foreach(line "formatCode: 4" "width: 32" "bitCount: 8" "state: 2")
+  expect_match("${out}" "${line}\n")
+endforeach()
+run_tool(2 info "${CORPUS}/image-rs-image-tiff/images/12bit.cropped.tiff")
 # A photograph stored 2 x 1 and tagged "turn a quarter anticlockwise" is
 # shown 1 x 2; info prints the tag.
 run_tool(0 info "${CORPUS}/pillow/jpeg/orientation_rectangle.jpg")

@@ -1,7 +1,10 @@
 // The PNG codec's own rules: record layouts and grey ramps, interlacing,
 // damage, SCREEN_GAMMA, and the saver (always Adam7, exact palettes).
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -41,6 +44,10 @@ TEST(PngCodec, RecordLayoutsByColourType) {
         {"basn2c08.png", 24, 24, 40, 0, 0xFF0000, 0},
         {"basn4a08.png", 32, 32, 40, 0, 0xFF0000, 0xFF000000},  // grey with alpha
         {"basn6a08.png", 32, 32, 40, 0, 0xFF0000, 0xFF000000},
+        {"basn0g16.png", 8, 8, 38, 256, 0, 0},  // 16-bit samples become 8-bit ones
+        {"basn2c16.png", 24, 24, 40, 0, 0xFF0000, 0},
+        {"basn4a16.png", 32, 32, 40, 0, 0xFF0000, 0xFF000000},
+        {"basn6a16.png", 32, 32, 40, 0, 0xFF0000, 0xFF000000},
     };
     for (const Case& c : cases) {
         CImgFile file;
@@ -74,11 +81,61 @@ TEST(PngCodec, RecordLayoutsByColourType) {
     }
 }
 
+// One row of 16-bit grey or grey + alpha samples, marked sRGB so that no
+// gamma correction applies.
+void WriteSixteenBitRow(const std::string& path, const std::vector<uint16_t>& samples, bool alpha) {
+    std::vector<png_byte> row;
+    for (uint16_t v : samples)
+        row.insert(row.end(), {png_byte(v >> 8), png_byte(v)});  // most significant byte first
+    const auto width = png_uint_32(samples.size() / (alpha ? 2 : 1));
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        FAIL() << "libpng could not write " << path;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, 1, 16, alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_write_info(png, info);
+    png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+// Each sample, alpha too, becomes the nearest 8-bit level (0x10F0 is 16.9
+// levels: 17, where the high byte alone would give 16).
+TEST(PngCodec, SixteenBitSamplesBecomeTheNearestLevel) {
+    test::ScratchDir dir;
+    const std::vector<uint16_t> grey = {0x0000, 0x10F0, 0x0080, 0x0081, 0xFF7E, 0xFFFF};
+    const std::string greyPath = dir.file("grey16.png");
+    WriteSixteenBitRow(greyPath, grey, false);
+    CImgFile greyFile;
+    ASSERT_EQ(greyFile.Load(greyPath.c_str()), 0);
+    ASSERT_EQ(greyFile.image.header.biBitCount, 8);
+    const uint8_t levels[] = {0, 17, 0, 1, 254, 255};
+    for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(test::PixelAt(greyFile.image, x, 0), 0xFF000000u | levels[x] * 0x010101u) << x;
+
+    const std::string alphaPath = dir.file("greyalpha16.png");
+    WriteSixteenBitRow(alphaPath, {0x10F0, 0x10F0, 0xFFFF, 0x0081}, true);
+    CImgFile alphaFile;
+    ASSERT_EQ(alphaFile.Load(alphaPath.c_str()), 0);
+    ASSERT_EQ(alphaFile.image.header.biBitCount, 32);
+    EXPECT_EQ(test::PixelAt(alphaFile.image, 0, 0), 0x11111111u);
+    EXPECT_EQ(test::PixelAt(alphaFile.image, 1, 0), 0x01FFFFFFu);
+}
+
 TEST(PngCodec, InterlacedFilesLoadLikeTheirTwins) {
     int pairs = 0;
     for (const auto& path : test::FilesUnder(test::CorpusPath("pngsuite/png"), {".png"})) {
         std::string name = path.filename().string();
-        if (name.rfind("basi", 0) != 0 || name.find("16") != std::string::npos) continue;
+        if (name.rfind("basi", 0) != 0) continue;
         CImgFile interlaced, plain;
         ASSERT_EQ(interlaced.Load(path.c_str()), 0) << name;
         ASSERT_EQ(plain.Load(Suite("basn" + name.substr(4)).c_str()), 0) << name;
@@ -87,7 +144,7 @@ TEST(PngCodec, InterlacedFilesLoadLikeTheirTwins) {
             << name;
         ++pairs;
     }
-    EXPECT_EQ(pairs, 11);
+    EXPECT_EQ(pairs, 15);  // four of them 16-bit
 }
 
 TEST(PngCodec, TruncatedFileFailsWithoutPixels) {

@@ -110,9 +110,14 @@ TEST_F(TiffCodec, PackedPixelsKeepTheirOrder) {
 }
 
 TEST_F(TiffCodec, RefusedVariantsGiveTwo) {
-    TiffPage sixteenBit;
-    sixteenBit.bitsPerSample = 16;
-    sixteenBit.rows = {{0, 0}};
+    TiffPage twelveBit;
+    twelveBit.bitsPerSample = 12;
+    twelveBit.rows = {{0, 0}};
+    TiffPage sixteenBitCmyk;  // only grey and RGB are reduced from 16 bits
+    sixteenBitCmyk.photometric = PHOTOMETRIC_SEPARATED;
+    sixteenBitCmyk.bitsPerSample = 16;
+    sixteenBitCmyk.samplesPerPixel = 4;
+    sixteenBitCmyk.rows = {std::vector<uint8_t>(8)};
     TiffPage lab;  // CIE L*a*b*: no conversion of ours
     lab.photometric = PHOTOMETRIC_CIELAB;
     lab.samplesPerPixel = 3;
@@ -127,11 +132,80 @@ TEST_F(TiffCodec, RefusedVariantsGiveTwo) {
     cmykOfFourBits.samplesPerPixel = 4;
     cmykOfFourBits.rows = {{0, 0}};
     int count = 0;
-    for (const TiffPage& page : {sixteenBit, lab, greyAlpha, cmykOfFourBits}) {
+    for (const TiffPage& page : {twelveBit, sixteenBitCmyk, lab, greyAlpha, cmykOfFourBits}) {
         const std::string path = write({page}, "refused" + std::to_string(count++) + ".tif");
         CImgFile image;
         EXPECT_EQ(image.Load(path.c_str()), kDamaged) << "case " << count;
         EXPECT_EQ(image.image.bits, nullptr);
+    }
+}
+
+// Samples in the machine's byte order (little-endian here), as libtiff takes them.
+std::vector<uint8_t> Samples16(std::initializer_list<uint16_t> values) {
+    std::vector<uint8_t> row;
+    for (uint16_t v : values)
+        row.insert(row.end(), {uint8_t(v), uint8_t(v >> 8)});
+    return row;
+}
+
+// Rounded to the nearest level, not cut to the high byte: 0x10F0 is 16.9 levels.
+TEST_F(TiffCodec, SixteenBitSamplesBecomeTheNearestEightBitLevel) {
+    struct Case {
+        const char* name;
+        int photometric;
+        uint16_t samplesPerPixel;
+        std::vector<uint16_t> extraSamples;
+        std::vector<uint8_t> row;
+        uint16_t depth;
+        std::vector<uint32_t> pixels;  // 0xAARRGGBB
+    };
+    const Case cases[] = {
+        {"grey",
+         PHOTOMETRIC_MINISBLACK,
+         1,
+         {},
+         Samples16({0x0000, 0x10F0, 0x0080, 0xFFFF}),
+         8,
+         {Grey(0), Grey(17), Grey(0), Grey(255)}},
+        {"min-is-white",
+         PHOTOMETRIC_MINISWHITE,
+         1,
+         {},
+         Samples16({0x0000, 0x10F0, 0x0081, 0xFFFF}),
+         8,
+         {Grey(255), Grey(238), Grey(254), Grey(0)}},
+        {"rgb",
+         PHOTOMETRIC_RGB,
+         3,
+         {},
+         Samples16({0xFFFF, 0x10F0, 0x0000, 0x0081, 0x8000, 0xFF7E, 0, 0, 0, 0, 0, 0}),
+         24,
+         {0xFFFF1100, 0xFF0180FE, kBlack, kBlack}},
+        {"rgba unassociated",  // alpha kept beside the colours, as for 8 bits
+         PHOTOMETRIC_RGB,
+         4,
+         {EXTRASAMPLE_UNASSALPHA},
+         Samples16({0xFFFF, 0, 0, 0x7F00, 0, 0x10F0, 0, 0xFFFF, 0, 0, 0, 0, 0, 0, 0, 0}),
+         32,
+         {0x7FFF0000, 0xFF001100, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        TiffPage page;
+        page.width = 4;
+        page.bitsPerSample = 16;
+        page.photometric = c.photometric;
+        page.samplesPerPixel = c.samplesPerPixel;
+        page.extraSamples = c.extraSamples;
+        page.rows = {c.row};
+        CImgFile image;
+        ASSERT_EQ(image.Load(write({page}).c_str()), kOk) << c.name;
+        EXPECT_EQ(image.image.header.biBitCount, c.depth) << c.name;
+        EXPECT_EQ(image.image.alphaMask, c.depth == 32 ? 0xFF000000u : 0u) << c.name;
+        const test::RgbaImage rgba = test::PageRgba(image.image, 0);
+        for (int x = 0; x < 4; ++x) {
+            const uint32_t mask = c.depth == 32 ? 0xFFFFFFFFu : 0xFFFFFFu;
+            EXPECT_EQ(rgba.at(x, 0) & mask, c.pixels[size_t(x)] & mask) << c.name << " pixel " << x;
+        }
     }
 }
 
@@ -271,11 +345,11 @@ TEST_F(TiffCodec, PagesBecomeAChainOfUprightFrames) {
 TEST_F(TiffCodec, ARefusedLaterPageFailsTheLoadWithoutPixels) {
     TiffPage good;
     good.rows = {{0}};
-    TiffPage sixteenBit;
-    sixteenBit.bitsPerSample = 16;
-    sixteenBit.rows = {{0, 0}};
+    TiffPage twelveBit;
+    twelveBit.bitsPerSample = 12;
+    twelveBit.rows = {{0, 0}};
     CImgFile image;
-    EXPECT_EQ(image.Load(write({good, good, sixteenBit}).c_str()), kDamaged);
+    EXPECT_EQ(image.Load(write({good, good, twelveBit}).c_str()), kDamaged);
     EXPECT_EQ(image.image.bits, nullptr);
     EXPECT_EQ(image.image.firstFrame, nullptr);
     EXPECT_NE(image.image.state, Complete);

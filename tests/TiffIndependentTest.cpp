@@ -33,6 +33,9 @@ class TiffIndependent : public ::testing::Test {
         ASSERT_EQ(test::RunTool({"convert", file("colour"), "-colorspace", "Gray", "-depth", "8",
                                  "-compress", "None", file("grey")}),
                   0);
+        ASSERT_EQ(test::RunTool({"convert", "-size", "67x45", "-seed", "5", "plasma:red-blue",
+                                 "-depth", "16", "-compress", "None", file("colour16")}),
+                  0);
         ASSERT_EQ(test::RunTool({"convert", file("grey"), "-monochrome", "-depth", "1", "-compress",
                                  "None", file("bilevel")}),
                   0);
@@ -71,6 +74,8 @@ TEST_F(TiffIndependent, WrittenByTiffcp) {
         {"cp-lzw", {"tiffcp", "-c", "lzw", "-r", "7", "@colour", "OUT"}},
         {"cp-lzw-predictor", {"tiffcp", "-c", "lzw:2", "@colour", "OUT"}},
         {"cp-deflate", {"tiffcp", "-c", "zip", "@colour", "OUT"}},
+        {"cp-deflate-predictor-tiled",
+         {"tiffcp", "-c", "zip:2", "-t", "-w", "32", "-l", "16", "@colour", "OUT"}},
         {"cp-packbits", {"tiffcp", "-c", "packbits", "@grey", "OUT"}},
         {"cp-g3", {"tiffcp", "-c", "g3", "@bilevel", "OUT"}},
         {"cp-g4", {"tiffcp", "-c", "g4", "@bilevel", "OUT"}},
@@ -86,6 +91,7 @@ TEST_F(TiffIndependent, WrittenByTiffcp) {
          {"tiffcp", "-p", "separate", "-t", "-w", "32", "-l", "16", "@colour", "OUT"}},
         {"cp-bilevel-tiled", {"tiffcp", "-t", "-w", "16", "-l", "16", "@bilevel", "OUT"}},
         {"cp-pages", {"tiffcp", "-c", "lzw", "@colour", "@grey", "@bilevel", "OUT"}, 3},
+        {"cp-pages-predictor", {"tiffcp", "-c", "lzw:2", "@colour", "@grey", "@colour", "OUT"}, 3},
     };
     for (const Variant& variant : variants)
         check(variant);
@@ -113,9 +119,34 @@ TEST_F(TiffIndependent, WrittenByImageMagick) {
         {"im-alpha",
          {"convert", "@colour", "-alpha", "set", "-channel", "A", "-evaluate", "set", "50%",
           "+channel", "-compress", "LZW", "OUT"}},
+        {"im-alpha-predictor",
+         {"convert", "@colour", "(", "@grey", ")", "-compose", "CopyOpacity", "-composite",
+          "-compress", "LZW", "-define", "tiff:predictor=2", "OUT"}},
         {"im-g3", {"convert", "@bilevel", "-compress", "Fax", "OUT"}},
         {"im-g4", {"convert", "@bilevel", "-compress", "Group4", "OUT"}},
         {"im-pages", {"convert", "@colour", "@grey", "@bilevel", "-compress", "LZW", "OUT"}, 3},
+    };
+    for (const Variant& variant : variants)
+        check(variant);
+}
+
+// 16-bit samples, reduced to 8 bits on loading, against ImageMagick's own reduction.
+TEST_F(TiffIndependent, SixteenBitVariants) {
+    const Variant variants[] = {
+        {"16-rgb", {"convert", "@colour16", "-depth", "16", "OUT"}},
+        {"16-lzw-predictor",
+         {"convert", "@colour16", "-depth", "16", "-compress", "LZW", "-define", "tiff:predictor=2",
+          "OUT"}},
+        {"16-grey-deflate",
+         {"convert", "@colour16", "-colorspace", "Gray", "-depth", "16", "-compress", "Zip",
+          "OUT"}},
+        {"16-alpha",
+         {"convert", "@colour16", "-alpha", "set", "-channel", "A", "-evaluate", "set", "30%",
+          "+channel", "-depth", "16", "-compress", "LZW", "OUT"}},
+        {"16-big-endian", {"convert", "@colour16", "-depth", "16", "-endian", "MSB", "OUT"}},
+        {"16-planes-tiled-predictor",
+         {"convert", "@colour16", "-depth", "16", "-interlace", "Plane", "-define",
+          "tiff:tile-geometry=32x16", "-compress", "LZW", "-define", "tiff:predictor=2", "OUT"}},
     };
     for (const Variant& variant : variants)
         check(variant);

@@ -86,6 +86,12 @@ void CImageDocument::open(const std::string& path, uint16_t formatCode, const Zo
     emit changed();
 }
 
+void CImageDocument::fileRenamed(const std::string& from, const std::string& to) {
+    if (path_ == from) path_ = to;
+    if (shownPath_ == from) shownPath_ = to;
+    cache_.remove(from);  // a later file of the old name is another picture
+}
+
 void CImageDocument::releasePicture() {
     picture_.reset();
     bitmap_ = QImage();

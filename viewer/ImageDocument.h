@@ -44,6 +44,8 @@ class CImageDocument : public QObject {
     // Decodes the current file again for `zoom` (it needs more pixels); an
     // edited picture is converted again from its record instead.
     void reload(const ZoomModel& zoom);
+    // The file `from` is now called `to`: the picture stays, under its new name.
+    void fileRenamed(const std::string& from, const std::string& to);
     // Releases the picture: Empty.
     void close();
     // Decodes these files ahead of time for `zoom` (replacing earlier wishes).

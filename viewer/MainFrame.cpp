@@ -270,7 +270,7 @@ void CMainFrame::run(int id) {
         case ID_BROWSER_SORT:
             break;  // the button's body; its arrow opens the menu
         case ID_HELP:
-            OpenHelp();
+            OpenHelp(this);
             break;
         case ID_HOME:
             OpenHome();

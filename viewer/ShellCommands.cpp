@@ -4,8 +4,10 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTextStream>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -15,20 +17,34 @@
 
 namespace pelora {
 
-void OpenHelp() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(ProgramFolder() + "help/index.html"));
+void OpenHelp(QWidget* parent) {
+    const QString index = ProgramFolder() + "help/index.html";
+    if (!QFileInfo::exists(index)) {
+        QMessageBox::information(parent, "Pelora", "The help file " + index + " is missing.");
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(index));
 }
 
 void OpenHome() {
     QFile link(ProgramFolder() + "home.url");
     if (!link.open(QIODevice::ReadOnly | QIODevice::Text)) return;
     QTextStream lines(&link);
+    // The URL key of the [InternetShortcut] section, spaces around '='
+    // allowed as in any INI file.
+    bool inShortcut = true;
     while (!lines.atEnd()) {
-        QString line = lines.readLine().trimmed();
-        if (line.startsWith("URL=", Qt::CaseInsensitive)) {
-            QDesktopServices::openUrl(QUrl(line.mid(4).trimmed()));
-            return;
+        const QString line = lines.readLine().trimmed();
+        if (line.startsWith('[')) {
+            inShortcut = line.compare("[InternetShortcut]", Qt::CaseInsensitive) == 0;
+            continue;
         }
+        const qsizetype equals = line.indexOf('=');
+        if (!inShortcut || equals < 0) continue;
+        if (line.left(equals).trimmed().compare("URL", Qt::CaseInsensitive) != 0) continue;
+        const QString url = line.mid(equals + 1).trimmed();
+        if (!url.isEmpty()) QDesktopServices::openUrl(QUrl(url));
+        return;
     }
 }
 

@@ -10,7 +10,8 @@ class QWidget;
 
 namespace pelora {
 
-void OpenHelp();                  // help/index.html in the program's folder
+// help/index.html in the program's folder; a message box when it is missing.
+void OpenHelp(QWidget* parent);
 void OpenHome();                  // the URL= line of home.url there
 void ShowAbout(QWidget* parent);  // the icon, the product name, "Version 2.0", OK
 // Calls ShowTip of libtip.so; the new show-at-start flag, or `showAtStart`

@@ -18,14 +18,19 @@
 #include "browser/ThumbStore.h"
 #include "controls/DockBar.h"
 #include "controls/ElidedLabel.h"
+#include "dialogs/PondelInterface.h"
 #include "platform/DesktopWallpaper.h"
 #include "platform/FilePath.h"
 #include "platform/OutsideLibrary.h"
 #include "platform/Settings.h"
 #include "resources/Icons.h"
+#include "viewer/CaptureCommand.h"
+#include "viewer/CaptureOptionsDialog.h"
 #include "viewer/EditCommands.h"
 #include "viewer/ImageView.h"
 #include "viewer/MainFrameCommands.h"
+#include "viewer/PondelCalls.h"
+#include "viewer/PrintCommand.h"
 #include "viewer/ShellCommands.h"
 #include "viewer/StatusText.h"
 #include "viewer/ViewMessages.h"
@@ -74,6 +79,8 @@ namespace {
 const std::vector<int> kWallpaperIds = {ID_WALLPAPER_CENTERED, ID_WALLPAPER_TILED,
                                         ID_WALLPAPER_STRETCH, ID_WALLPAPER_RESTORE,
                                         ID_WALLPAPER_CLEAR};
+const std::vector<int> kCaptureIds = {ID_CAPTURE_FULL_SCREEN, ID_CAPTURE_SELECT, ID_CAPTURE_WINDOW,
+                                      ID_CAPTURE_DEFINITE_AREA, ID_CAPTURE_OPTIONS};
 
 }  // namespace
 
@@ -99,6 +106,7 @@ void CViewFrame::createMenus() {
     QMenu* file = menuBar()->addMenu("&File");
     file->addAction(actions_[ID_FILE_OPEN]);
     file->addAction(actions_[ID_SAVE_AS_JPG]);
+    file->addAction(actions_[ID_FILE_PRINT]);
     file->addSeparator();
     file->addAction(actions_[ID_VIEWER_CLOSE]);
     file->addAction(actions_[ID_APP_EXIT]);
@@ -107,6 +115,7 @@ void CViewFrame::createMenus() {
     edit->addAction(actions_[ID_COPY_TO]);
     edit->addAction(actions_[ID_MOVE_TO]);
     edit->addAction(actions_[ID_DELETE]);
+    edit->addAction(actions_[ID_RENAME]);
 
     QMenu* view = menuBar()->addMenu("&View");
     view->addAction(actions_[ID_VIEW_TOOLBAR]);
@@ -134,6 +143,8 @@ void CViewFrame::createMenus() {
                                    "Zoom &To"));
 
     QMenu* tools = menuBar()->addMenu("&Tools");
+    tools->addAction(actions_[ID_SLIDE_SET]);
+    tools->addSeparator();
     tools->addMenu(createZoomToMenu(kWallpaperIds, "&Wallpaper"));
     tools->addAction(actions_[ID_ROTATE_FLIP]);
     tools->addAction(actions_[ID_RESIZE]);
@@ -142,6 +153,8 @@ void CViewFrame::createMenus() {
     tools->addAction(actions_[ID_SLIDE_SHOW]);
     tools->addSeparator();
     tools->addAction(actions_[ID_FILE_ASSOCIATIONS]);
+
+    menuBar()->addMenu(createZoomToMenu(kCaptureIds, "&Capture"));
 
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction(actions_[ID_HELP]);
@@ -166,6 +179,9 @@ void CViewFrame::createMenus() {
     contextMenu_->addAction(actions_[ID_COPY_TO]);
     contextMenu_->addAction(actions_[ID_MOVE_TO]);
     contextMenu_->addAction(actions_[ID_DELETE]);
+    contextMenu_->addAction(actions_[ID_RENAME]);
+    contextMenu_->addSeparator();
+    contextMenu_->addAction(actions_[ID_FILE_PRINT]);
     view_->setContextMenu(contextMenu_);
     for (QMenu* menu : {file, edit, view, zoom, tools, contextMenu_})
         connect(menu, &QMenu::aboutToShow, this, &CViewFrame::updateCommandStates);
@@ -221,6 +237,7 @@ void CViewFrame::createToolbar() {
     toolbar_->addSeparator();
     addDropDown(ID_WALLPAPER_CENTERED, createZoomToMenu(kWallpaperIds, "Wallpaper"),
                 QToolButton::MenuButtonPopup);
+    addDropDown(ID_CAPTURE, createZoomToMenu(kCaptureIds, "Capture"), QToolButton::InstantPopup);
     toolbar_->addSeparator();
     addButton(ID_COPY_TO);
     addButton(ID_MOVE_TO);
@@ -248,7 +265,7 @@ void CViewFrame::connectCommands() {
     on(ID_VIEWER_CLOSE, [this] { close(); });
     on(ID_APP_EXIT, [] { QApplication::closeAllWindows(); });
     on(ID_APP_ABOUT, [this] { ShowAbout(this); });
-    on(ID_HELP, [] { OpenHelp(); });
+    on(ID_HELP, [this] { OpenHelp(this); });
     on(ID_HOME, [] { OpenHome(); });
     on(ID_TIP, [this] {
         settings_.writeInt("Info", "tip",
@@ -269,9 +286,10 @@ void CViewFrame::connectCommands() {
     });
     on(ID_FILESTRIP_THUMB, [this] { toggleStrip(); });
     on(ID_FULL_SCREEN, [this] { toggleFullScreen(); });
-    on(ID_SLIDE_SHOW, [this] {
-        view_->toggleSlideShow(SlideShowSettings::read(settings_));
-        updateCommandStates();
+    on(ID_SLIDE_SHOW, [this] { startStopSlideShow(); });
+    on(ID_RENAME, [this] { RenameCommand({this, list_, document_}, ProgramFolder()); });
+    on(ID_SLIDE_SET, [this] {
+        if (AskSlideSettings(ProgramFolder(), this) == pondel::kEndOk) startStopSlideShow();
     });
     on(ID_DISPLAY_GENERAL, [this] {
         view_->setDisplayMode(DISPLAY_GENERAL);
@@ -294,7 +312,18 @@ void CViewFrame::connectCommands() {
         on(id, [this, id] { wallpaperCommand(id); });
     on(ID_ROTATE_FLIP, [this] { RotateFlipCommand({this, list_, document_}, ProgramFolder()); });
     on(ID_RESIZE, [this] { ResizeCommand({this, list_, document_}); });
+    on(ID_FILE_PRINT, [this] {
+        PrintCommand({this, view_, document_, settings_}, ProgramFolder());
+    });
     on(ID_ADJUST_COLOR, [this] { view_->adjustColour(); });
+    on(ID_CAPTURE_FULL_SCREEN, [this] { capture(CaptureMode::Screen); });
+    on(ID_CAPTURE_SELECT, [this] { capture(CaptureMode::Select); });
+    on(ID_CAPTURE_WINDOW, [this] { capture(CaptureMode::Object); });
+    on(ID_CAPTURE_DEFINITE_AREA, [this] { capture(CaptureMode::DefiniteArea); });
+    on(ID_CAPTURE_OPTIONS, [this] {
+        CCaptureOptionsDlg dialog(settings_, this);
+        dialog.exec();
+    });
     on(ID_IMAGE_FIRST, [this] { view_->first(); });
     on(ID_IMAGE_PREVIOUS, [this] { view_->previous(); });
     on(ID_IMAGE_NEXT, [this] { view_->next(); });
@@ -313,11 +342,17 @@ void CViewFrame::connectCommands() {
         connect(action, &QAction::triggered, this, &CViewFrame::updateCommandStates);
 }
 
+void CViewFrame::startStopSlideShow() {
+    settings_.sync();  // the Slide Show Setting dialog may have written the values
+    view_->toggleSlideShow(SlideShowSettings::read(settings_));
+    updateCommandStates();
+}
+
 void CViewFrame::updateCommandStates() {
     // Navigation wraps around, so it is offered whenever there is an image.
     bool hasItem = list_.position() >= 1;
     for (int id : {ID_IMAGE_PREVIOUS, ID_IMAGE_NEXT, ID_IMAGE_FIRST, ID_IMAGE_LAST, ID_DELETE,
-                   ID_COPY_TO, ID_MOVE_TO, ID_ROTATE_FLIP})
+                   ID_COPY_TO, ID_MOVE_TO, ID_ROTATE_FLIP, ID_RENAME})
         actions_[id]->setEnabled(hasItem);
     // Save As and the wallpaper take the picture shown.
     const bool hasPicture = document_.record() != nullptr;
@@ -325,7 +360,7 @@ void CViewFrame::updateCommandStates() {
         actions_[format.commandId]->setEnabled(hasPicture);
     for (int id : {ID_WALLPAPER_CENTERED, ID_WALLPAPER_TILED, ID_WALLPAPER_STRETCH})
         actions_[id]->setEnabled(hasPicture);
-    for (int id : {ID_RESIZE, ID_ADJUST_COLOR})
+    for (int id : {ID_RESIZE, ID_ADJUST_COLOR, ID_FILE_PRINT})
         actions_[id]->setEnabled(document_.record() != nullptr);
     int mode = view_->zoom().mode();
     actions_[ID_ZOOM_ACTUAL]->setChecked(mode == ZOOM_ACTUAL);
@@ -440,6 +475,14 @@ void CViewFrame::wallpaperCommand(int id) {
     RunWallpaperCommand(id, *wallpaper_, document_, view_->zoom().displayWidth(),
                         view_->zoom().displayHeight(),
                         [this](const QString& text) { saveAsHooks_.notify(this, text); });
+}
+
+void CViewFrame::capture(CaptureMode mode) {
+    const CaptureTarget target{
+        this, settings_, [this](const std::string& path) { openFile(path); },
+        [this](QWidget* parent, const QString& text) { saveAsHooks_.notify(parent, text); },
+        AskCaptureSize};
+    RunCapture(target, mode, ProgramFolder());
 }
 
 void CViewFrame::toggleFullScreen() {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "browser/FolderImageList.h"
+#include "viewer/CaptureCommand.h"
 #include "viewer/ImageDocument.h"
 #include "viewer/SaveAs.h"
 #include "viewer/ViewerCommands.h"
@@ -77,6 +78,8 @@ class CViewFrame : public QMainWindow, private FolderImageListener {
     QMenu* createZoomToMenu(const std::vector<int>& ids, const QString& title);
     void connectCommands();
     void updateCommandStates();
+    // Start/Stop with the slide-show values as they are stored now.
+    void startStopSlideShow();
     void refreshStatus();
     void showOpenDialog();
     void setToolbarText(bool on);
@@ -84,6 +87,7 @@ class CViewFrame : public QMainWindow, private FolderImageListener {
     void backToBrowser();
     void saveAs(int id);
     void wallpaperCommand(int id);
+    void capture(CaptureMode mode);
     void createStripBar();
     void toggleStrip();
     // Whether a double click or close may run now; if not, the strip's

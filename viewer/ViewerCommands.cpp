@@ -15,6 +15,8 @@ const std::vector<CommandText>& ViewerCommandTexts() {
         {ID_COPY_TO, "&Copy to...\tAlt+C", "Copy to", {K(Qt::ALT | Qt::Key_C)}},
         {ID_MOVE_TO, "&Move to...\tAlt+M", "Move to", {K(Qt::ALT | Qt::Key_M)}},
         {ID_DELETE, "&Delete\tDel", "Delete", {K(Qt::Key_Delete)}},
+        {ID_RENAME, "Re&name\tF2", nullptr, {K(Qt::Key_F2)}},
+        {ID_SLIDE_SET, "S&lide Set...", nullptr, {}},
         {ID_VIEW_TOOLBAR,
          "&Toolbar\tCtrl+Shift+T",
          nullptr,
@@ -93,6 +95,7 @@ const std::vector<CommandText>& ViewerCommandTexts() {
         {ID_SAVE_AS_PIX, "PIX FORMAT", nullptr, {}},
         {ID_SAVE_AS_PCX, "PCX FORMAT", nullptr, {}},
         {ID_SAVE_AS_BMP, "BMP FORMAT", nullptr, {}},
+        {ID_FILE_PRINT, "&Print...\tCtrl+P", nullptr, {K(Qt::CTRL | Qt::Key_P)}},
         {ID_WALLPAPER_CENTERED, "&Centered", "Wallpaper", {}},
         {ID_WALLPAPER_TILED, "&Tiled", nullptr, {}},
         {ID_WALLPAPER_STRETCH, "&Stretch", nullptr, {}},
@@ -101,6 +104,12 @@ const std::vector<CommandText>& ViewerCommandTexts() {
         {ID_ROTATE_FLIP, "&Rotate/Flip...\tCtrl+T", nullptr, {K(Qt::CTRL | Qt::Key_T)}},
         {ID_RESIZE, "Re&size...\tCtrl+R", nullptr, {K(Qt::CTRL | Qt::Key_R)}},
         {ID_ADJUST_COLOR, "&Adjust Color...\tCtrl+A", nullptr, {K(Qt::CTRL | Qt::Key_A)}},
+        {ID_CAPTURE, "&Capture", "Capture", {}},
+        {ID_CAPTURE_FULL_SCREEN, "&Full Screen\tCtrl+F", nullptr, {K(Qt::CTRL | Qt::Key_F)}},
+        {ID_CAPTURE_SELECT, "&Select Area\tCtrl+L", nullptr, {K(Qt::CTRL | Qt::Key_L)}},
+        {ID_CAPTURE_WINDOW, "&Window Object\tCtrl+W", nullptr, {K(Qt::CTRL | Qt::Key_W)}},
+        {ID_CAPTURE_DEFINITE_AREA, "&Definite Area\tCtrl+D", nullptr, {K(Qt::CTRL | Qt::Key_D)}},
+        {ID_CAPTURE_OPTIONS, "Capture &Options...", nullptr, {}},
     };
     return texts;
 }

@@ -19,6 +19,7 @@ enum CommandId : int {
     ID_DISPLAY_GENERAL = 4470,
     ID_DISPLAY_EFFECT = 4471,
     ID_FILE_OPEN = 57601,
+    ID_FILE_PRINT = 57607,
     ID_APP_ABOUT = 57664,
     ID_APP_EXIT = 57665,
     ID_VIEW_TOOLBAR = 59392,
@@ -69,6 +70,16 @@ enum CommandId : int {
     ID_WALLPAPER_STRETCH = 32813,
     ID_WALLPAPER_RESTORE = 32814,
     ID_WALLPAPER_CLEAR = 32815,
+    // Capture: the toolbar button (its drop-down is the Capture menu) and the menu.
+    ID_CAPTURE = 32819,
+    ID_CAPTURE_FULL_SCREEN = 32820,
+    ID_CAPTURE_WINDOW = 32821,
+    ID_CAPTURE_SELECT = 32822,
+    ID_CAPTURE_DEFINITE_AREA = 32823,
+    ID_CAPTURE_OPTIONS = 32824,
+    // Through the dialog library.
+    ID_RENAME = 32795,
+    ID_SLIDE_SET = 32870,
 };
 
 struct CommandText {

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstdio>
@@ -101,10 +102,11 @@ int ReadHeader(png_structp png, png_infop info, ImageRecord& image) {
         channels = 4;  // grey with alpha is widened to RGB with alpha
         image.compression = kCompressionPngRgb;
     }
-    if (bitDepth > 8) return kDamaged;  // 16-bit samples are not read
     if (width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX)) return kDamaged;
+    // 16-bit samples are rounded to 8 bits while reading.
+    const int sampleDepth = std::min(bitDepth, 8);
 
-    const int depth = channels == 1 ? bitDepth : 8 * channels;
+    const int depth = channels == 1 ? sampleDepth : 8 * channels;
     image.header.biBitCount = uint16_t(depth);
     image.header.biWidth = image.sourceWidth = int32_t(width);
     image.header.biHeight = image.sourceHeight = int32_t(height);
@@ -129,10 +131,10 @@ int ReadHeader(png_structp png, png_infop info, ImageRecord& image) {
             image.palette[i] = RGBQUAD{entries[i].blue, entries[i].green, entries[i].red, 0};
         }
     } else if (channels == 1) {
-        const unsigned entries = 1u << bitDepth;
+        const unsigned entries = 1u << sampleDepth;
         image.header.biClrUsed = entries;
         for (unsigned i = 0; i < entries; ++i) {
-            const uint8_t level = GreyLevel(bitDepth, i);
+            const uint8_t level = GreyLevel(sampleDepth, i);
             image.palette[i] = RGBQUAD{level, level, level, 0};
         }
     }
@@ -176,6 +178,8 @@ int DecodePng(std::FILE* file, ImageRecord& image) {
     const int colourType = png_get_color_type(png, info);
     if (colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
     png_set_bgr(png);
+    // 16-bit samples (alpha too) become the nearest 8-bit level, v * 255 / 65535.
+    if (png_get_bit_depth(png, info) == 16) png_set_scale_16(png);
     // Two-bit rows are kept least significant pixel first until they are widened.
     if (png_get_bit_depth(png, info) == 2) png_set_packswap(png);
     png_set_gamma(png, ScreenGamma(), FileGamma(png, info));

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace pelora {
 namespace {
 
@@ -57,30 +61,139 @@ void Put2Bit(const TiffRasterReader& reader, const Block& block) {
     }
 }
 
-void PutRgb(const TiffRasterReader& reader, const Block& block) {
-    const size_t step = reader.samplesPerPixel_;
-    for (uint32_t row = 0; row < block.h; ++row) {
-        const uint8_t* src = block.planes[0] + row * block.srcStride;
-        uint8_t* dst = RowAt(reader, block.y + row) + size_t(block.x) * 3;
-        for (uint32_t i = 0; i < block.w; ++i, src += step, dst += 3) {
-            dst[0] = src[2];
-            dst[1] = src[1];
-            dst[2] = src[0];
-        }
+// Red and blue change places: count pixels of `step` samples into pixels of
+// Bytes bytes (3, or 4 with alpha).
+template <size_t Bytes>
+void SwapRedBlue(const uint8_t* src, uint8_t* dst, size_t step, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i, src += step, dst += Bytes) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+        if constexpr (Bytes == 4) dst[3] = src[3];
     }
 }
 
-void PutRgba(const TiffRasterReader& reader, const Block& block) {
+#if defined(__x86_64__) || defined(__i386__)
+// The same with one byte shuffle per 16 bytes: five 3-byte pixels (the
+// sixteenth byte is written again by the next round) or four 4-byte pixels.
+template <size_t Bytes>
+__attribute__((target("ssse3"))) void SwapRedBlueShuffled(const uint8_t* src, uint8_t* dst,
+                                                          uint32_t count) {
+    const __m128i order = Bytes == 3
+                              ? _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15)
+                              : _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    constexpr uint32_t kPixels = Bytes == 3 ? 5 : 4;
+    uint32_t i = 0;
+    // 16 bytes must lie inside both rows.
+    for (; i + (16 + Bytes - 1) / Bytes <= count; i += kPixels) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * Bytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * Bytes), _mm_shuffle_epi8(v, order));
+    }
+    SwapRedBlue<Bytes>(src + i * Bytes, dst + i * Bytes, Bytes, count - i);
+}
+#endif
+
+template <size_t Bytes>
+void PutSwapped(const TiffRasterReader& reader, const Block& block) {
     const size_t step = reader.samplesPerPixel_;
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    const bool packed = step == Bytes && shuffles;
+#else
+    const bool packed = false;
+#endif
     for (uint32_t row = 0; row < block.h; ++row) {
         const uint8_t* src = block.planes[0] + row * block.srcStride;
-        uint8_t* dst = RowAt(reader, block.y + row) + size_t(block.x) * 4;
-        for (uint32_t i = 0; i < block.w; ++i, src += step, dst += 4) {
-            dst[0] = src[2];
-            dst[1] = src[1];
-            dst[2] = src[0];
-            dst[3] = src[3];
+        uint8_t* dst = RowAt(reader, block.y + row) + size_t(block.x) * Bytes;
+#if defined(__x86_64__) || defined(__i386__)
+        if (packed) {
+            SwapRedBlueShuffled<Bytes>(src, dst, block.w);
+            continue;
         }
+#endif
+        SwapRedBlue<Bytes>(src, dst, step, block.w);
+    }
+}
+
+void PutRgb(const TiffRasterReader& reader, const Block& block) {
+    PutSwapped<3>(reader, block);
+}
+
+void PutRgba(const TiffRasterReader& reader, const Block& block) {
+    PutSwapped<4>(reader, block);
+}
+
+// Rows stored as horizontal differences (predictor 2) of 8-bit pixels of
+// Bytes samples: each sample is the sum, modulo 256, of the differences from
+// the row's first pixel on. Adding them up here, in the pass that swaps red
+// and blue, saves libtiff's own pass over the strip. sums holds the running
+// totals as red, green, blue, alpha.
+template <size_t Bytes>
+void AddUpAndSwap(const uint8_t* src, uint8_t* dst, uint32_t count, uint8_t sums[4]) {
+    for (uint32_t i = 0; i < count; ++i, src += Bytes, dst += Bytes) {
+        for (size_t c = 0; c < Bytes; ++c)
+            sums[c] = uint8_t(sums[c] + src[c]);
+        dst[0] = sums[2];
+        dst[1] = sums[1];
+        dst[2] = sums[0];
+        if constexpr (Bytes == 4) dst[3] = sums[3];
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Five 3-byte or four 4-byte pixels per 16 bytes: the running sum inside the
+// register takes two or three shifted additions, plus the last pixel of the
+// round before spread over every pixel.
+template <size_t Bytes>
+__attribute__((target("ssse3"))) void AddUpAndSwapShuffled(const uint8_t* src, uint8_t* dst,
+                                                           uint32_t count) {
+    const __m128i order = Bytes == 3
+                              ? _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15)
+                              : _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    const __m128i lastPixel =
+        Bytes == 3 ? _mm_setr_epi8(12, 13, 14, 12, 13, 14, 12, 13, 14, 12, 13, 14, 12, 13, 14, 12)
+                   : _mm_setr_epi8(12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15);
+    constexpr uint32_t kPixels = Bytes == 3 ? 5 : 4;
+    __m128i carry = _mm_setzero_si128();
+    uint32_t i = 0;
+    // 16 bytes must lie inside both rows.
+    for (; i + (16 + Bytes - 1) / Bytes <= count; i += kPixels) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * Bytes));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, Bytes));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 2 * Bytes));
+        if constexpr (Bytes == 3) v = _mm_add_epi8(v, _mm_slli_si128(v, 12));
+        v = _mm_add_epi8(v, carry);
+        carry = _mm_shuffle_epi8(v, lastPixel);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * Bytes), _mm_shuffle_epi8(v, order));
+    }
+    uint8_t sums[4] = {};
+    if (i > 0) {
+        const uint8_t* last = dst + (i - 1) * Bytes;  // already swapped
+        sums[0] = last[2];
+        sums[1] = last[1];
+        sums[2] = last[0];
+        if constexpr (Bytes == 4) sums[3] = last[3];
+    }
+    AddUpAndSwap<Bytes>(src + i * Bytes, dst + i * Bytes, count - i, sums);
+}
+#endif
+
+template <size_t Bytes>
+void PutDifferenced(const TiffRasterReader& reader, const Block& block) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+#endif
+    for (uint32_t row = 0; row < block.h; ++row) {
+        const uint8_t* src = block.planes[0] + row * block.srcStride;
+        uint8_t* dst = RowAt(reader, block.y + row) + size_t(block.x) * Bytes;
+#if defined(__x86_64__) || defined(__i386__)
+        if (shuffles) {
+            AddUpAndSwapShuffled<Bytes>(src, dst, block.w);
+            continue;
+        }
+#endif
+        uint8_t sums[4] = {};
+        AddUpAndSwap<Bytes>(src, dst, block.w, sums);
     }
 }
 
@@ -142,6 +255,17 @@ void PutRgbSeparate(const TiffRasterReader& reader, const Block& block) {
     }
 }
 
+// 16-bit samples (in the machine's byte order, as libtiff delivers them) to
+// the nearest 8-bit level, v * 255 / 65535, packed to the front of the buffer.
+void ReduceSamples(uint8_t* buffer, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        uint16_t v;
+        std::memcpy(&v, buffer + 2 * i, 2);
+        const uint32_t w = v + 128u;
+        buffer[i] = uint8_t((w - (w >> 8)) >> 8);
+    }
+}
+
 bool SupportedSubsampling(uint16_t h, uint16_t v) {
     return (h == 1 && v == 1) || (h == 2 && (v == 1 || v == 2)) ||
            (h == 4 && (v == 1 || v == 2 || v == 4));
@@ -170,7 +294,7 @@ RasterCode ReadPageInfo(TIFF* tif, TiffPageInfo& info) {
     info.hasPhotometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &info.photometric) == 1;
 
     const uint16_t bps = info.bitsPerSample;
-    if (bps != 1 && bps != 2 && bps != 4 && bps != 8) return kRasterBadDepth;
+    if (bps != 1 && bps != 2 && bps != 4 && bps != 8 && bps != 16) return kRasterBadDepth;
     if (info.extraCount > info.samplesPerPixel) return kRasterBadLayout;
     const int channels = info.samplesPerPixel - info.extraCount;
     if (!info.hasPhotometric) {
@@ -206,6 +330,14 @@ RasterCode ReadPageInfo(TIFF* tif, TiffPageInfo& info) {
         default:
             return kRasterBadPhotometric;
     }
+    if (bps == 16) {  // unsigned grey and RGB only; they are reduced to 8 bits
+        uint16_t format = SAMPLEFORMAT_UINT;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+        const bool reducible = info.photometric == PHOTOMETRIC_MINISBLACK ||
+                               info.photometric == PHOTOMETRIC_MINISWHITE ||
+                               info.photometric == PHOTOMETRIC_RGB;
+        if (format != SAMPLEFORMAT_UINT || !reducible) return kRasterBadDepth;
+    }
 
     if (info.extraIsAlpha) {
         info.alpha =
@@ -224,12 +356,13 @@ int32_t PageDepth(const TiffPageInfo& info) {
     } else if (info.photometric == PHOTOMETRIC_SEPARATED) {
         samples -= 1;
     }
-    const int32_t depth = samples * info.bitsPerSample;
+    const int32_t depth = samples * std::min<int32_t>(info.bitsPerSample, 8);
     return depth > 0 && depth <= 32 ? depth : 0;
 }
 
 TiffRasterReader::TiffRasterReader(TIFF* tif, const TiffPageInfo& info) : tif_(tif), info_(info) {
     samplesPerPixel_ = info.samplesPerPixel;
+    wide_ = info.bitsPerSample == 16;
     const int channels = info.samplesPerPixel - info.extraCount;
     contiguous_ = !(info.planar == PLANARCONFIG_SEPARATE && channels > 1);
 }
@@ -240,7 +373,7 @@ TiffRasterReader::~TiffRasterReader() {
 
 RasterCode TiffRasterReader::begin(BITMAPINFOHEADER& header, RGBQUAD* palette) {
     header.biClrUsed = 0;
-    const uint32_t entries = 1u << info_.bitsPerSample;
+    const uint32_t entries = 1u << sampleBits();
     switch (info_.photometric) {
         case PHOTOMETRIC_MINISWHITE:
         case PHOTOMETRIC_MINISBLACK: {
@@ -298,7 +431,7 @@ RasterCode TiffRasterReader::begin(BITMAPINFOHEADER& header, RGBQUAD* palette) {
 }
 
 RasterCode TiffRasterReader::choosePutRoutine(int32_t depth) {
-    const uint16_t bps = info_.bitsPerSample;
+    const uint16_t bps = sampleBits();
     const uint16_t spp = info_.samplesPerPixel;
     const uint16_t photometric = info_.photometric;
     if (!contiguous_) {
@@ -326,6 +459,9 @@ RasterCode TiffRasterReader::choosePutRoutine(int32_t depth) {
             if (bps != 8) break;
             if (info_.alpha != kNoAlpha && depth == 32 && spp >= 4) put_ = PutRgba;
             if (info_.alpha == kNoAlpha && depth == 24 && spp >= 3) put_ = PutRgb;
+            if (put_ != nullptr && takeOverPredictor(uint16_t(depth / 8))) {
+                put_ = depth == 32 ? PutDifferenced<4> : PutDifferenced<3>;
+            }
             break;
         case PHOTOMETRIC_SEPARATED:
             if (bps == 8 && depth == 24 && spp >= 4) put_ = PutCmyk;
@@ -343,6 +479,23 @@ RasterCode TiffRasterReader::choosePutRoutine(int32_t depth) {
             break;
     }
     return put_ != nullptr ? kRasterOk : kRasterNoPutRoutine;
+}
+
+// Horizontal differencing of 8-bit pixels with no other samples, in the
+// codecs that carry a predictor, is undone by the put routine: libtiff is
+// told to leave the differences as they are.
+bool TiffRasterReader::takeOverPredictor(uint16_t samples) {
+    const uint16_t compression = info_.compression;
+    const bool predictorCodec = compression == COMPRESSION_LZW ||
+                                compression == COMPRESSION_DEFLATE ||
+                                compression == COMPRESSION_ADOBE_DEFLATE;
+    uint16_t predictor = PREDICTOR_NONE;
+    if (!predictorCodec || wide_ || !contiguous_ || info_.samplesPerPixel != samples ||
+        TIFFGetField(tif_, TIFFTAG_PREDICTOR, &predictor) != 1 ||
+        predictor != PREDICTOR_HORIZONTAL) {
+        return false;
+    }
+    return TIFFSetField(tif_, TIFFTAG_PREDICTOR, PREDICTOR_NONE) == 1;
 }
 
 RasterCode TiffRasterReader::initYCbCr() {
@@ -398,6 +551,7 @@ RasterCode TiffRasterReader::readPlanes(bool tiled, uint32_t x, uint32_t y, size
                                        buffers_[plane].data(), tmsize_t(buffers_[plane].size()));
         }
         if (got < 0 || size_t(got) < need) return kRasterReadFailed;
+        if (wide_) ReduceSamples(buffers_[plane].data(), need / 2);
     }
     return kRasterOk;
 }
@@ -490,7 +644,7 @@ TiffRasterReader::Block TiffRasterReader::blockAt(size_t rowBytes, uint32_t x, u
     Block block{};
     for (int plane = 0; plane < planes_; ++plane)
         block.planes[plane] = buffers_[plane].data();
-    block.srcStride = rowBytes;
+    block.srcStride = wide_ ? rowBytes / 2 : rowBytes;
     block.x = x;
     block.y = y;
     block.w = w;

@@ -16,7 +16,7 @@ namespace pelora {
 enum RasterCode : int {
     kRasterOk = 0,
     kRasterReadFailed = 1,       // a strip or tile could not be read or decoded
-    kRasterBadDepth = -2,        // bits per sample other than 1, 2, 4, 8
+    kRasterBadDepth = -2,        // bits per sample other than 1, 2, 4, 8 (16: unsigned grey, RGB)
     kRasterBadPhotometric = -3,  // colour model not handled
     kRasterBadLayout = -4,       // samples or planes that do not fit the colour model
     kRasterNoColorMap = -5,
@@ -84,7 +84,11 @@ class TiffRasterReader {
     TIFFYCbCrToRGB* ycbcr_ = nullptr;
 
   private:
+    // Bits of one sample as the put routines see it: 16-bit samples are
+    // reduced to 8 as each strip or tile is read.
+    [[nodiscard]] uint16_t sampleBits() const { return wide_ ? 8 : info_.bitsPerSample; }
     [[nodiscard]] RasterCode choosePutRoutine(int32_t depth);
+    [[nodiscard]] bool takeOverPredictor(uint16_t samples);
     [[nodiscard]] RasterCode initYCbCr();
     [[nodiscard]] RasterCode walkStrips();
     [[nodiscard]] RasterCode walkTiles();
@@ -98,6 +102,7 @@ class TiffRasterReader {
     TiffPageInfo info_;
     bool contiguous_ = true;
     bool subsampled_ = false;  // rows hold YCbCr sampling blocks
+    bool wide_ = false;        // 16-bit samples
     int planes_ = 1;           // planes read per block
     int32_t depth_ = 0;        // bits per pixel of the target
     std::vector<uint8_t> buffers_[4];

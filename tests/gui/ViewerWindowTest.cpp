@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
@@ -68,7 +69,7 @@ void CollectActions(const QMenu* menu, std::vector<const QAction*>& into) {
 TEST(ViewerWindow, MenusAndToolbarHoldTheirCommands) {
     ViewerFixture f;
     const std::vector<std::pair<QString, std::vector<int>>> menus = {
-        {"&File", {ID_FILE_OPEN, ID_SAVE_AS_JPG, ID_VIEWER_CLOSE, ID_APP_EXIT}},
+        {"&File", {ID_FILE_OPEN, ID_SAVE_AS_JPG, ID_FILE_PRINT, ID_VIEWER_CLOSE, ID_APP_EXIT}},
         {"&Edit", {ID_COPY_TO, ID_MOVE_TO, ID_DELETE}},
         {"&View",
          {ID_VIEW_TOOLBAR, ID_TOOLBAR_TEXT, ID_VIEW_STATUS_BAR, ID_FILESTRIP_THUMB, ID_FULL_SCREEN,
@@ -81,6 +82,9 @@ TEST(ViewerWindow, MenusAndToolbarHoldTheirCommands) {
          {ID_SLIDE_SHOW, ID_ROTATE_FLIP, ID_RESIZE, ID_ADJUST_COLOR, ID_WALLPAPER_CENTERED,
           ID_WALLPAPER_TILED, ID_WALLPAPER_STRETCH, ID_WALLPAPER_RESTORE, ID_WALLPAPER_CLEAR,
           ID_FILE_ASSOCIATIONS}},
+        {"&Capture",
+         {ID_CAPTURE_FULL_SCREEN, ID_CAPTURE_SELECT, ID_CAPTURE_WINDOW, ID_CAPTURE_DEFINITE_AREA,
+          ID_CAPTURE_OPTIONS}},
         {"&Help", {ID_HELP, ID_HOME, ID_TIP, ID_APP_ABOUT}},
     };
     for (const auto& [title, ids] : menus) {
@@ -106,11 +110,19 @@ TEST(ViewerWindow, MenusAndToolbarHoldTheirCommands) {
     std::vector<const QAction*> expected;
     for (int id : std::initializer_list<int>{ID_FILE_OPEN, ID_SAVE_AS_JPG, ID_IMAGE_PREVIOUS,
                                              ID_IMAGE_NEXT, ID_SLIDE_SHOW, ID_ZOOM_IN, ID_ZOOM_OUT,
-                                             ID_ZOOM, ID_WALLPAPER_CENTERED, ID_COPY_TO, ID_MOVE_TO,
-                                             ID_DELETE, ID_HELP})
+                                             ID_ZOOM, ID_WALLPAPER_CENTERED, ID_CAPTURE, ID_COPY_TO,
+                                             ID_MOVE_TO, ID_DELETE, ID_HELP})
         expected.push_back(f.frame.action(id));
     EXPECT_EQ(buttons, expected);
     EXPECT_EQ(f.frame.action(ID_HELP)->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(f.frame.action(ID_FILE_PRINT)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    // The view's context menu: the one without a title that offers Delete.
+    const QMenu* context = nullptr;
+    for (const QMenu* menu : f.frame.findChildren<QMenu*>())
+        if (menu->title().isEmpty() && menu->actions().contains(f.frame.action(ID_DELETE)))
+            context = menu;
+    ASSERT_NE(context, nullptr);
+    EXPECT_TRUE(context->actions().contains(f.frame.action(ID_FILE_PRINT)));
 }
 
 TEST(ViewerWindow, OpensAFileAndFillsTitleAndPanes) {

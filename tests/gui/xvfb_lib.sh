@@ -39,11 +39,35 @@ xvfb_start() {
   fail "no X server answers on $DISPLAY: $(cat "$work/xvfb.log")"
 }
 
+# With libMavrel.so and libtip.so beside the program, a fresh profile would
+# open File Associations and the tip of the day first. Unless the test asks
+# for a fresh profile (PELORA_FRESH_PROFILE=1), the profile in WORK/home gets
+# "fAsso" = 1 and "tip" = 0 in section "Info" where it lacks them; the test's
+# own values stay.
+seed_profile() {
+  [ "${PELORA_FRESH_PROFILE:-0}" = 1 ] && return 0
+  local profile="$1/home/config/Pelora/Pelora 2.0.conf" missing=""
+  mkdir -p "$(dirname "$profile")"
+  touch "$profile"
+  info_has() {
+    awk -v key="$1=" '/^\[/ {section = tolower($0)}
+      section == "[info]" && index($0, key) == 1 {found = 1} END {exit !found}' "$profile"
+  }
+  info_has fAsso || missing+="fAsso=1\n"
+  info_has tip || missing+="tip=0\n"
+  [ -n "$missing" ] || return 0
+  awk -v add="$missing" 'BEGIN {gsub(/\\n/, "\n", add)}
+    {print} tolower($0) == "[info]" && !done {printf "%s", add; done = 1}
+    END {if (!done) printf "[Info]\n%s", add}' "$profile" >"$profile.seeded"
+  mv "$profile.seeded" "$profile"
+}
+
 # Starts pelora on FILE with a profile of its own, so the user's settings
 # neither matter nor change, and waits for its mapped window; sets $window.
 pelora_start() {
   local pelora=$1 file=$2 work=$3
   mkdir -p "$work/home"
+  seed_profile "$work"
   HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_RUNTIME_DIR="$work/home" \
     QT_QPA_PLATFORM=xcb "$pelora" "$file" >"$work/pelora.log" 2>&1 &
   pelora_pid=$!
@@ -89,6 +113,7 @@ pelora_launch() {
   local pelora=$1 work=$2 title=$3
   shift 3
   mkdir -p "$work/home"
+  seed_profile "$work"
   HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_RUNTIME_DIR="$work/home" \
     XDG_DATA_HOME="$work/home/data" QT_QPA_PLATFORM=xcb "$pelora" "$@" >>"$work/pelora.log" 2>&1 &
   pelora_pid=$!
