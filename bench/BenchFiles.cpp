@@ -1,6 +1,8 @@
 #include "bench/BenchFiles.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -110,6 +112,52 @@ std::string WritePhotoFolder(const std::string& name, int count) {
     }
     ReleaseRecord(image);
     return folder;
+}
+
+void TimeCommand(benchmark::State& state, const std::string& command, size_t files) {
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError(("failed: " + command.substr(0, command.find(' ', 40))).c_str());
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * files));
+}
+
+std::string QuotedPaths(const std::vector<std::string>& paths) {
+    std::string list;
+    for (const std::string& path : paths)
+        list += " '" + path + "'";
+    return list;
+}
+
+std::string VipsthumbnailCommand(const std::vector<std::string>& paths, int threads) {
+    const std::string out = ScratchFolder() + "/vips-out";
+    std::filesystem::create_directories(out);
+    return "VIPS_CONCURRENCY=" + std::to_string(threads) + " vipsthumbnail --size 80x66 -o '" +
+           out + "/%s.jpg'" + QuotedPaths(paths);
+}
+
+std::string PillowThumbnailCommand(const std::vector<std::string>& paths) {
+    const std::string out = ScratchFolder() + "/pillow-out";
+    std::filesystem::create_directories(out);
+    const std::string script = ScratchFolder() + "/pillow-thumbs.py";
+    if (std::FILE* file = std::fopen(script.c_str(), "w")) {
+        std::fputs(
+            "import os, sys\n"
+            "from PIL import Image\n"
+            "out = sys.argv[1]\n"
+            "for path in sys.argv[2:]:\n"
+            "    with Image.open(path) as im:\n"
+            "        im.draft('RGB', (80, 66))\n"
+            "        im.thumbnail((80, 66))\n"
+            "        im.save(os.path.join(out, os.path.basename(path)), quality=75)\n",
+            file);
+        std::fclose(file);
+    }
+    return "/usr/bin/python3 '" + script + "' '" + out + "'" + QuotedPaths(paths);
 }
 
 }  // namespace pelora::bench

@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "image/ImageRecord.h"
 
@@ -33,6 +34,19 @@ inline constexpr double kPhotoMegapixels = kPhotoWidth * kPhotoHeight / 1e6;
 // The loop of a benchmark that times ImageMagick decoding `path` (convert to
 // null:, process start included), the reference our loaders are set beside.
 void TimeImageMagickDecode(benchmark::State& state, const std::string& path, double megapixels);
+// Times one shell command per iteration (wall clock, start-up included) and
+// counts `files` items per iteration; use with UseManualTime.
+void TimeCommand(benchmark::State& state, const std::string& command, size_t files);
+
+// The paths quoted for a shell command line, each after a space.
+[[nodiscard]] std::string QuotedPaths(const std::vector<std::string>& paths);
+
+// The peers' thumbnail commands for `paths`, writing into scratch folders:
+// vipsthumbnail into 80 x 66 with `threads` threads, and Pillow's draft-mode
+// thumbnail (python3 PIL: draft, thumbnail, save).
+[[nodiscard]] std::string VipsthumbnailCommand(const std::vector<std::string>& paths, int threads);
+[[nodiscard]] std::string PillowThumbnailCommand(const std::vector<std::string>& paths);
+
 // The 4000 x 3000 photo-like picture written by ImageMagick in format (its
 // name for it) with the given options into the scratch folder as name; empty
 // on failure.

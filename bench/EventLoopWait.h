@@ -1,14 +1,14 @@
 // For the benchmarks that run a Qt event loop: waiting on it, the median of
-// the runs, and keeping the whole process on one core.
+// the runs, and keeping the whole process on one core (bench/OneCore.h).
 #pragma once
-
-#include <sched.h>
 
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <vector>
+
+#include "bench/OneCore.h"
 
 namespace pelora::bench {
 
@@ -24,20 +24,6 @@ inline void WaitUntil(const std::function<bool()>& done) {
 inline double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-// Pins the process to the first core it may use; every thread started later
-// inherits it, so the window thread and the workers share that core.
-inline void PinToOneCore() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return;
-    int first = 0;
-    while (first < CPU_SETSIZE && !CPU_ISSET(first, &set))
-        ++first;
-    CPU_ZERO(&set);
-    CPU_SET(first, &set);
-    sched_setaffinity(0, sizeof set, &set);
 }
 
 }  // namespace pelora::bench

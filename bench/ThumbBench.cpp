@@ -192,32 +192,9 @@ void BM_PngCacheRead(benchmark::State& state) {
 }
 BENCHMARK(BM_PngCacheRead)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Times one shell command per iteration (wall clock, start-up included).
-void TimeCommand(benchmark::State& state, const std::string& command) {
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError(("failed: " + command.substr(0, command.find(' ', 40))).c_str());
-        }
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations() * Photos().size()));
-}
-
-std::string QuotedPhotos() {
-    std::string list;
-    for (const std::string& path : Photos())
-        list += " '" + path + "'";
-    return list;
-}
-
 void BM_Vipsthumbnail(benchmark::State& state) {
-    const std::string out = ScratchFolder() + "/vips-out";
-    fs::create_directories(out);
     // range 0: threads vips may use (VIPS_CONCURRENCY)
-    TimeCommand(state, "VIPS_CONCURRENCY=" + std::to_string(state.range(0)) +
-                           " vipsthumbnail --size 80x66 -o '" + out + "/%s.jpg'" + QuotedPhotos());
+    TimeCommand(state, VipsthumbnailCommand(Photos(), int(state.range(0))), Photos().size());
 }
 BENCHMARK(BM_Vipsthumbnail)
     ->Arg(1)
@@ -227,23 +204,7 @@ BENCHMARK(BM_Vipsthumbnail)
     ->Unit(benchmark::kMillisecond);
 
 void BM_PillowDraftThumbnail(benchmark::State& state) {
-    const std::string out = ScratchFolder() + "/pillow-out";
-    fs::create_directories(out);
-    const std::string script = ScratchFolder() + "/pillow-thumbs.py";
-    if (std::FILE* file = std::fopen(script.c_str(), "w")) {
-        std::fputs(
-            "import os, sys\n"
-            "from PIL import Image\n"
-            "out = sys.argv[1]\n"
-            "for path in sys.argv[2:]:\n"
-            "    with Image.open(path) as im:\n"
-            "        im.draft('RGB', (80, 66))\n"
-            "        im.thumbnail((80, 66))\n"
-            "        im.save(os.path.join(out, os.path.basename(path)), quality=75)\n",
-            file);
-        std::fclose(file);
-    }
-    TimeCommand(state, "/usr/bin/python3 '" + script + "' '" + out + "'" + QuotedPhotos());
+    TimeCommand(state, PillowThumbnailCommand(Photos()), Photos().size());
 }
 BENCHMARK(BM_PillowDraftThumbnail)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 

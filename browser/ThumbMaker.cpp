@@ -21,6 +21,7 @@ int Make(const std::string& path, Thumbnail& thumb) {
     CImgFile file;
     file.decodeWidth = kThumbBoxWidth;
     file.decodeHeight = kThumbBoxHeight;
+    file.forThumbnail = true;
     const int loaded = file.Load(path.c_str());
     if (loaded != kOk) return loaded;
     if (file.image.state != Complete) return kNoCodec;

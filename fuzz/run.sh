@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes one loader for a while: fuzz/run.sh FORMAT SECONDS (FORMAT thumbs:
-# the thumbnail database)
+# the thumbnail database; FORMAT exif: the EXIF reader and the thumbnail load
+# of JPEG files)
 # FORMAT is an extension (bmp, gif, ...) or a format code. The seed corpus is
 # every file of that extension in the shared corpus; findings land in
 # fuzz/findings/<code>/ and belong, once fixed, in fuzz/regressions/<code>/.
@@ -23,6 +24,24 @@ if [ "$format" = thumbs ]; then
   echo "fuzzing the thumbnail database for $seconds s with $(ls "$seeds" | wc -l) seeds"
   ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 \
     build-fuzz/fuzz/pelora_fuzz_thumbs "$seeds" -max_total_time="$seconds" -rss_limit_mb=2048 \
+    -timeout=10 -artifact_prefix="$findings/" -print_final_stats=1 2>&1 | tail -n 25
+  exit 0
+fi
+
+if [ "$format" = exif ]; then
+  # The EXIF reader: each input is a JPEG file; seeds are the corpus's JPEGs.
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPELORA_FUZZ=ON -DPELORA_SANITIZE=ON >/dev/null
+  cmake --build build-fuzz --target pelora_fuzz_exif
+  seeds=fuzz/corpus-work/exif
+  findings=fuzz/findings/exif
+  mkdir -p "$seeds" "$findings"
+  find "$shared/corpus" -type f \( -iname '*.jpg' -o -iname '*.jpeg' \) -size -512k \
+    -exec cp -n {} "$seeds/" \; 2>/dev/null || true
+  if [ -d fuzz/regressions/exif ]; then cp -n fuzz/regressions/exif/* "$seeds/" 2>/dev/null || true; fi
+  echo "fuzzing the EXIF reader for $seconds s with $(ls "$seeds" | wc -l) seeds"
+  ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 \
+    build-fuzz/fuzz/pelora_fuzz_exif "$seeds" -max_total_time="$seconds" -rss_limit_mb=2048 \
     -timeout=10 -artifact_prefix="$findings/" -print_final_stats=1 2>&1 | tail -n 25
   exit 0
 fi

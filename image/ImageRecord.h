@@ -114,6 +114,12 @@ struct ImageRecord {
     uint16_t state;           // LoadState
     int32_t sourceWidth;
     int32_t sourceHeight;
+    // The file's orientation tag (1 to 8), 0 when it has none; and the turn
+    // still to apply to the rows to show the picture upright (0 or 1: none).
+    // They differ when the loader stored the rows top or bottom first by the
+    // tag already.
+    uint16_t orientation;
+    uint16_t pendingTurn;
 };
 
 // The header and palette sit together at the start, so that their first bytes

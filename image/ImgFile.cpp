@@ -7,7 +7,9 @@
 #include "image/CodecTable.h"
 #include "image/FormatCode.h"
 #include "image/GuardedLoad.h"
+#include "image/Orientation.h"
 #include "image/ResultCode.h"
+#include "image/codecs/Jpeg.h"
 
 namespace pelora {
 namespace {
@@ -109,8 +111,11 @@ int CImgFile::Load(const char* filePath, int formatCode) {
     }
     const Codec codec = CodecFor(formatCode);
     if (codec.load == nullptr) return kNoCodec;
+    const bool thumbnail = forThumbnail && formatCode == kFormatJpeg;
 
-    int result = GuardedLoad(image, [&] { return codec.load(filePath, image, option); });
+    int result = GuardedLoad(image, [&] {
+        return thumbnail ? LoadJpegThumbnail(filePath, image) : codec.load(filePath, image, option);
+    });
     if (result != kOk) return result;
     loadedBitCount = sourceBitCount = image.header.biBitCount;
     result = NormalisePicture(image.header, image.bits);
@@ -118,6 +123,8 @@ int CImgFile::Load(const char* filePath, int formatCode) {
          frame = frame->next) {
         result = NormalisePicture(frame->header, frame->bits);
     }
+    // Upright once, here, whatever size the loader decoded at.
+    if (result == kOk && AutoRotate()) result = TurnUpright(image);
     if (result != kOk) DropPictures(image);
     return result;
 }

@@ -37,6 +37,9 @@ class CImgFile {
     int32_t decodeWidth = 0;  // box the caller will show the picture in; 0 = any
     int32_t decodeHeight = 0;
     int32_t decodeOption = 0;  // JPEG scale percentage; 0 = none
+    // The picture is for a thumbnail: a JPEG's EXIF preview may stand in
+    // for it, and a progressive JPEG decodes only the scans an eighth needs.
+    bool forThumbnail = false;
     float loadSeconds = 0;
     ImageRecord image{};
     uint16_t loadedBitCount = 0;  // biBitCount before normalisation

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "image/ImgFile.h"
+#include "image/Orientation.h"
 #include "image/codecs/Jpeg.h"
 #include "tests/support/ExternalTools.h"
 #include "tests/support/PixelProbe.h"
@@ -56,6 +57,11 @@ int Djpeg(const std::string& path, int divisor, const std::string& out) {
 // pixels (four-component files within 1: djpeg rounds, the record truncates);
 // where it cannot, the load fails cleanly or succeeds with a whole picture.
 TEST(JpegIndependent, CorpusFilesDecodeAsDjpegDoes) {
+    // djpeg shows the rows as stored, whatever the orientation tag says.
+    struct StoredRows {
+        StoredRows() { SetAutoRotate(false); }
+        ~StoredRows() { SetAutoRotate(true); }
+    } storedRows;
     test::ScratchDir dir;
     const std::string out = dir.file("djpeg.pnm");
     int compared = 0;

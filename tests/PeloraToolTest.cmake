@@ -118,6 +118,12 @@ foreach(line "formatCode: 4" "width: 32" "bitCount: 8" "state: 2")
   expect_match("${out}" "${line}\n")
 endforeach()
 run_tool(2 info "${CORPUS}/image-rs-image-tiff/images/12bit.cropped.tiff")
+# A photograph stored 2 x 1 and tagged "turn a quarter anticlockwise" is
+# shown 1 x 2; info prints the tag.
+run_tool(0 info "${CORPUS}/pillow/jpeg/orientation_rectangle.jpg")
+foreach(line "width: 1" "height: 2" "sourceWidth: 1" "orientation: 8")
+  expect_match("${out}" "${line}\n")
+endforeach()
 
 # thumbs: the exit status says whether every image is in the database. An
 # image that does not decode gives its code, a line and the count.

@@ -31,9 +31,11 @@ const char kHelp[] =
     "  pelora-tool info FILE [--code N]\n"
     "      Loads FILE and prints what was read as 'key: value' lines: result,\n"
     "      formatCode, kind, compression, width, height, bitCount, loadedBitCount,\n"
-    "      clrUsed, imageCount, sourceWidth, sourceHeight, bottomUp, the colour\n"
-    "      masks (hex), state, sequenceLength, then one 'frame N:' line per\n"
-    "      further picture. The format comes from FILE's extension unless\n"
+    "      clrUsed, imageCount, sourceWidth, sourceHeight, orientation, bottomUp,\n"
+    "      the colour masks (hex), state, sequenceLength, then one 'frame N:'\n"
+    "      line per further picture. orientation is the file's tag (EXIF or\n"
+    "      TIFF, 1 to 8; 0 for none): width and height are of the picture\n"
+    "      turned upright by it. The format comes from FILE's extension unless\n"
     "      --code gives its format code.\n"
     "  pelora-tool convert IN OUT [--in-code N] [--code N] [--option N]...\n"
     "                            [operations]\n"
@@ -103,6 +105,7 @@ void PrintInfo(const CImgFile& file, int result) {
     std::printf("imageCount: %d\n", r.imageCount);
     std::printf("sourceWidth: %d\n", r.sourceWidth);
     std::printf("sourceHeight: %d\n", r.sourceHeight);
+    std::printf("orientation: %u\n", r.orientation);
     std::printf("bottomUp: %d\n", r.bottomUp);
     std::printf("redMask: 0x%08X\n", r.redMask);
     std::printf("greenMask: 0x%08X\n", r.greenMask);

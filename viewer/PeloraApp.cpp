@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <filesystem>
 
+#include "image/Orientation.h"
 #include "platform/FilePath.h"
 #include "viewer/AppMessages.h"
 #include "viewer/MainFrame.h"
@@ -27,6 +28,8 @@ QRect FrameRect(int left, int top, int right, int bottom) {
 
 CPeloraApp::CPeloraApp(std::unique_ptr<Settings> settings, QObject* parent)
     : QObject(parent), settings_(std::move(settings)) {
+    // Photographs are shown the way the camera was held unless turned off.
+    SetAutoRotate(settings_->readInt("Info", "autoRotate", 1) != 0);
     // A database that cannot be opened leaves the browser without stored
     // thumbnails; it still makes them.
     (void)thumbs_.open(DataFolder() + "/iData");

@@ -14,6 +14,11 @@ namespace pelora {
 // the picture in (0 = any); scalePercent 1 to 49 asks for a reduced decode
 // when no box is given.
 [[nodiscard]] int LoadJpeg(const char* path, ImageRecord& image, int scalePercent);
+// As LoadJpeg with the box, for a thumbnail: a JPEG preview in the EXIF block
+// that has the picture's proportions and covers the box's fit is decoded
+// instead (sourceWidth / sourceHeight stay the picture's), and a progressive
+// picture reduced to an eighth decodes only its DC scans.
+[[nodiscard]] int LoadJpegThumbnail(const char* path, ImageRecord& image);
 // options[0] is the quality, 0 to 100; a negative quality writes nothing.
 [[nodiscard]] int SaveJpeg(const char* path, const ImageRecord& image, const int32_t options[4]);
 

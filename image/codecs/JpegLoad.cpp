@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstdlib>
 
+#include "image/ExifReader.h"
 #include "image/FormatCode.h"
+#include "image/Orientation.h"
 #include "image/ResultCode.h"
 #include "image/codecs/Jpeg.h"
 #include "image/codecs/JpegLibrary.h"
@@ -19,6 +21,23 @@ struct ScaleRequest {
     int32_t boxWidth;
     int32_t boxHeight;
     int percent;
+    // For a thumbnail: the EXIF preview may stand in for the picture, and a
+    // progressive file decodes only the scans an eighth needs.
+    bool thumbnail = false;
+    // Decoding that preview itself: the picture it stands for (as stored)
+    // and its orientation; any damage refuses it.
+    bool embedded = false;
+    int32_t mainWidth = 0;
+    int32_t mainHeight = 0;
+    int mainComponents = 0;
+    int orientation = 0;
+};
+
+// Where the decoder reads: an open file at its position, or bytes in memory.
+struct Input {
+    std::FILE* file;
+    const uint8_t* data;
+    size_t size;
 };
 
 int32_t CompressionOf(J_COLOR_SPACE space) {
@@ -46,10 +65,14 @@ unsigned ScaleDivisor(int64_t q) {
     return 1;
 }
 
-unsigned DivisorFor(const ScaleRequest& scale, const jpeg_decompress_struct& cinfo) {
+// The box is for the picture as shown: a picture shown on its side meets it
+// with its sides exchanged.
+unsigned DivisorFor(const ScaleRequest& scale, const jpeg_decompress_struct& cinfo, bool sideways) {
     if (scale.boxWidth != 0 && scale.boxHeight != 0) {
-        const int64_t byWidth = int64_t(cinfo.image_width) / scale.boxWidth;
-        const int64_t byHeight = int64_t(cinfo.image_height) / scale.boxHeight;
+        const int32_t boxWidth = sideways ? scale.boxHeight : scale.boxWidth;
+        const int32_t boxHeight = sideways ? scale.boxWidth : scale.boxHeight;
+        const int64_t byWidth = int64_t(cinfo.image_width) / boxWidth;
+        const int64_t byHeight = int64_t(cinfo.image_height) / boxHeight;
         return ScaleDivisor(std::max(byWidth, byHeight));
     }
     if (scale.percent >= 1 && scale.percent <= 49) return ScaleDivisor(100 / scale.percent);
@@ -80,9 +103,86 @@ void CmykRowToBgr(const JSAMPLE* cmyk, uint8_t* bgr, uint32_t width) {
 // Rows handed to libjpeg per call; it fills up to its own maximum.
 constexpr int kRowsPerRead = 16;
 
-// Reads the stream at the file's position into image. Every libjpeg error
+// The EXIF block among the saved APP1 markers, read into exif; null when
+// there is none.
+const uint8_t* ReadSavedExif(const jpeg_decompress_struct& cinfo, ExifInfo& exif) {
+    for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker != nullptr;
+         marker = marker->next) {
+        if (marker->marker == JPEG_APP0 + 1 && ReadExif(marker->data, marker->data_length, exif))
+            return marker->data;
+    }
+    return nullptr;
+}
+
+// Whether a preview of previewWidth x previewHeight has the picture's
+// proportions (within 1 %) and, shown, covers the picture's fit into the box;
+// a grey picture's preview must be grey too, a colour one's in colour, so
+// that the thumbnail tells the picture's depth.
+bool PreviewFits(const ScaleRequest& scale, const jpeg_decompress_struct& preview) {
+    const int64_t previewWidth = preview.image_width, previewHeight = preview.image_height;
+    if ((scale.mainComponents < 3) != (preview.num_components < 3)) return false;
+    const int64_t w = scale.mainWidth, h = scale.mainHeight;
+    if (w <= 0 || h <= 0 || previewWidth <= 0 || previewHeight <= 0) return false;
+    if (scale.boxWidth <= 0 || scale.boxHeight <= 0) return false;
+    const int64_t difference = previewWidth * h - previewHeight * w;
+    if (std::abs(difference) * 100 > previewHeight * w) return false;
+    const bool sideways = SwapsSides(scale.orientation);
+    const int64_t shownW = sideways ? h : w, shownH = sideways ? w : h;
+    const int64_t previewShownW = sideways ? previewHeight : previewWidth;
+    const int64_t previewShownH = sideways ? previewWidth : previewHeight;
+    // The fit of the picture: never wider or higher than the box, nor than itself.
+    const double factor =
+        std::max({double(shownW) / scale.boxWidth, double(shownH) / scale.boxHeight, 1.0});
+    return previewShownW >= int64_t(double(shownW) / factor) &&
+           previewShownH >= int64_t(double(shownH) / factor);
+}
+
+// All components have their first DC bits in.
+bool DcPresent(const jpeg_decompress_struct& cinfo) {
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        if (cinfo.coef_bits[c][0] < 0) return false;
+    }
+    return true;
+}
+
+// Reads scans until every component's DC is complete (an eighth of the
+// picture is its DC alone), or the file ends.
+void ConsumeDcScans(jpeg_decompress_struct& cinfo) {
+    for (;;) {
+        const int status = jpeg_consume_input(&cinfo);
+        if (status == JPEG_REACHED_EOI || status == JPEG_SUSPENDED) return;
+        if (status == JPEG_SCAN_COMPLETED && DcPresent(cinfo)) return;
+    }
+}
+
+int DecodeStream(ImageRecord& image, const Input& input, const ScaleRequest* scale);
+
+// Decodes the EXIF preview in place of the picture; false (and image as it
+// was) when there is none that fits or it does not decode cleanly.
+bool DecodeEmbeddedPreview(ImageRecord& image, const uint8_t* stream, size_t length,
+                           const ScaleRequest& scale, const jpeg_decompress_struct& main,
+                           int orientation) {
+    ScaleRequest preview{scale.boxWidth, scale.boxHeight, 0};
+    preview.embedded = true;
+    preview.mainWidth = int32_t(main.image_width);
+    preview.mainHeight = int32_t(main.image_height);
+    preview.mainComponents = main.num_components;
+    preview.orientation = AutoRotate() ? orientation : 0;
+    ImageRecord decoded{};
+    if (DecodeStream(decoded, Input{nullptr, stream, length}, &preview) != kOk) {
+        ReleaseRecord(decoded);
+        return false;
+    }
+    decoded.sourceWidth = preview.mainWidth;
+    decoded.sourceHeight = preview.mainHeight;
+    decoded.orientation = decoded.pendingTurn = uint16_t(orientation);
+    image = decoded;
+    return true;
+}
+
+// Reads the stream at the input's position into image. Every libjpeg error
 // lands in the setjmp branch; nothing with a destructor lives in this frame.
-int DecodeStream(ImageRecord& image, std::FILE* file, const ScaleRequest* scale) {
+int DecodeStream(ImageRecord& image, const Input& input, const ScaleRequest* scale) {
     jpeg_decompress_struct cinfo{};
     jpeg::ErrorManager errors;
     jpeg_progress_mgr progress{};
@@ -97,7 +197,13 @@ int DecodeStream(ImageRecord& image, std::FILE* file, const ScaleRequest* scale)
     // What libjpeg allocates itself (whole-image coefficients of a progressive
     // file) stays within the same limit as the pixels.
     cinfo.mem->max_memory_to_use = long(std::min<size_t>(PixelMemoryLimit(), LONG_MAX));
-    jpeg_stdio_src(&cinfo, file);
+    if (input.file != nullptr) {
+        jpeg_stdio_src(&cinfo, input.file);
+    } else {
+        jpeg_mem_src(&cinfo, input.data, static_cast<unsigned long>(input.size));
+    }
+    const bool readsExif = scale != nullptr && !scale->embedded;
+    if (readsExif) jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
 
     const int32_t compression = CompressionOf(cinfo.jpeg_color_space);
@@ -105,17 +211,38 @@ int DecodeStream(ImageRecord& image, std::FILE* file, const ScaleRequest* scale)
         jpeg_destroy_decompress(&cinfo);
         return kDamaged;
     }
+    if (scale != nullptr && scale->embedded && !PreviewFits(*scale, cinfo)) {
+        jpeg_destroy_decompress(&cinfo);
+        return kRefused;
+    }
+    ExifInfo exif;
+    const uint8_t* exifBlock = readsExif ? ReadSavedExif(cinfo, exif) : nullptr;
+    if (exifBlock != nullptr && scale->thumbnail && exif.thumbnailLength != 0 &&
+        DecodeEmbeddedPreview(image, exifBlock + exif.thumbnailOffset, exif.thumbnailLength, *scale,
+                              cinfo, exif.orientation)) {
+        jpeg_destroy_decompress(&cinfo);  // the block goes with it: the preview is decoded
+        return kOk;
+    }
     image.kind = Raster;
     image.formatCode = kFormatJpeg;
     image.compression = compression;
+    image.orientation = image.pendingTurn = exif.orientation;
+    const bool sideways = AutoRotate() && SwapsSides(exif.orientation);
+    bool firstScansOnly = false;
     if (scale != nullptr) {
         image.sourceWidth = int32_t(cinfo.image_width);
         image.sourceHeight = int32_t(cinfo.image_height);
         cinfo.scale_num = 1;
-        cinfo.scale_denom = DivisorFor(*scale, cinfo);
+        cinfo.scale_denom = DivisorFor(*scale, cinfo, sideways);
         // An eighth is a thumbnail: plain chroma upsampling costs less and
         // shows no difference at that size.
         if (cinfo.scale_denom == 8) cinfo.do_fancy_upsampling = FALSE;
+        // An eighth of a progressive picture is in its first (DC) scans.
+        firstScansOnly = scale->thumbnail && cinfo.progressive_mode && cinfo.scale_denom == 8;
+        if (firstScansOnly) {
+            cinfo.buffered_image = TRUE;
+            cinfo.do_block_smoothing = FALSE;
+        }
     }
     const bool fourComponents = cinfo.num_components == 4;
     if (cinfo.num_components < 3) {
@@ -164,6 +291,10 @@ int DecodeStream(ImageRecord& image, std::FILE* file, const ScaleRequest* scale)
     PreferHugePages(image.bits, stride * size_t(height));
 
     jpeg_start_decompress(&cinfo);
+    if (firstScansOnly) {
+        ConsumeDcScans(cinfo);
+        jpeg_start_output(&cinfo, cinfo.input_scan_number);
+    }
     if (fourComponents) {
         JSAMPARRAY samples = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
                                                         JPOOL_IMAGE, cinfo.output_width * 4, 1);
@@ -187,42 +318,53 @@ int DecodeStream(ImageRecord& image, std::FILE* file, const ScaleRequest* scale)
         jpeg_destroy_decompress(&cinfo);
         return kDamaged;
     }
-    jpeg_finish_decompress(&cinfo);
+    // The scans a thumbnail does not need stay unread.
+    if (!firstScansOnly) jpeg_finish_decompress(&cinfo);
     // libjpeg fills in data cut short or corrupt and only warns. A file is
     // shown as far as it goes; a stream of the thumbnail database was
-    // written whole, so there it is damage.
+    // written whole, and a damaged preview is not used, so there it is damage.
     const bool warned = cinfo.err->num_warnings != 0;
     jpeg_destroy_decompress(&cinfo);
-    if (scale == nullptr && warned) return kDamaged;
+    const bool strict = scale == nullptr || scale->embedded;
+    if (strict && warned) return kDamaged;
     image.state = Complete;
     return kOk;
 }
 
-int LoadJpegFile(std::FILE* file, ImageRecord& image, int scalePercent) {
+int LoadJpegFile(std::FILE* file, ImageRecord& image, int scalePercent, bool thumbnail) {
     uint8_t marker[2];
     if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(marker, 1, 2, file) != 2)
         return kFileError;
     if (marker[0] != 0xFF || marker[1] != 0xD8) return kWrongFormat;
     if (std::fseek(file, 0, SEEK_SET) != 0) return kFileError;
-    const ScaleRequest scale{image.header.biWidth, image.header.biHeight, scalePercent};
-    return DecodeStream(image, file, &scale);
+    ScaleRequest scale{image.header.biWidth, image.header.biHeight, scalePercent};
+    scale.thumbnail = thumbnail;
+    return DecodeStream(image, Input{file, nullptr, 0}, &scale);
+}
+
+int LoadJpegPath(const char* path, ImageRecord& image, int scalePercent, bool thumbnail) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return kFileError;
+    const int result = LoadJpegFile(file, image, scalePercent, thumbnail);
+    std::fclose(file);
+    return result;
 }
 
 }  // namespace
 
 int LoadJpeg(const char* path, ImageRecord& image, int scalePercent) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return kFileError;
-    const int result = LoadJpegFile(file, image, scalePercent);
-    std::fclose(file);
-    return result;
+    return LoadJpegPath(path, image, scalePercent, false);
+}
+
+int LoadJpegThumbnail(const char* path, ImageRecord& image) {
+    return LoadJpegPath(path, image, 0, true);
 }
 
 int LoadJpegStream(ImageRecord& image, std::FILE* file, int64_t offset) {
     if (file == nullptr || offset < 0 || fseeko(file, off_t(offset), SEEK_SET) != 0) {
         return kFileError;
     }
-    return DecodeStream(image, file, nullptr);
+    return DecodeStream(image, Input{file, nullptr, 0}, nullptr);
 }
 
 }  // namespace pelora

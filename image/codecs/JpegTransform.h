@@ -7,8 +7,10 @@ namespace pelora {
 
 enum class JpegTransformOp { Rotate90, Rotate180, Rotate270, Mirror, Flip };
 
-// Rewrites the JPEG file at `path` turned clockwise or mirrored. The new file
-// replaces the old one only when it is complete (its permissions kept).
+// Rewrites the JPEG file at `path` turned clockwise or mirrored as it is
+// shown: when pictures are shown upright by their orientation, the file's
+// EXIF orientation goes into the turn and the tag is rewritten as 1. The new
+// file replaces the old one only when it is complete (its permissions kept).
 // 0; kRefused when the picture's size is not a whole number of coding blocks
 // along the edges the transform moves (it would not be lossless); kDamaged
 // when libjpeg-turbo cannot read the file; kFileError, kNoMemory otherwise.

@@ -134,6 +134,13 @@ int BottomUpOf(uint16_t orientation) {
     }
 }
 
+// What is left to turn once the rows stand as BottomUpOf put them: the
+// flipped orientations lose their flip.
+uint16_t TurnAfterRows(uint16_t orientation) {
+    static constexpr uint16_t kLeft[9] = {0, 1, 2, 2, 1, 5, 6, 8, 7};
+    return orientation <= 8 ? kLeft[orientation] : 0;
+}
+
 int ResultOf(RasterCode code) {
     switch (code) {
         case kRasterOk:
@@ -240,6 +247,8 @@ int ReadPages(TIFF* tif, ImageRecord& image) {
     image.sourceWidth = image.header.biWidth;
     image.sourceHeight = image.header.biHeight;
     image.compression = CompressionCodeOf(info.compression);
+    image.orientation = info.orientation;
+    image.pendingTurn = TurnAfterRows(info.orientation);
     SetMasksByDepth(image, image.header.biBitCount, info.alpha != kNoAlpha);
     image.state = InfoRead;
     const tdir_t directories = TIFFNumberOfDirectories(tif);
