@@ -15,12 +15,14 @@ namespace pondel {
 inline constexpr int kEndOk = 1;  // OK, Print or Start
 inline constexpr int kEndCancel = 2;
 
+// Packed to the byte, as the block is laid out, yet aligned on 4 bytes
+// (every field sits at a multiple of 4), so its ints can be read in place.
 #pragma pack(push, 1)
 
 // A font as the print settings block stores it (the layout of a Windows
 // logical-font record, 60 bytes); `height` is negative for a character
 // height in pixels of the device it was chosen on.
-struct LogicalFont {
+struct alignas(4) LogicalFont {
     int32_t height;
     int32_t width;
     int32_t escapement;
@@ -39,14 +41,14 @@ struct LogicalFont {
 static_assert(sizeof(LogicalFont) == 60);
 
 // A rectangle in whole millimetres.
-struct MillimetreRect {
+struct alignas(4) MillimetreRect {
     int32_t left, top, right, bottom;
 };
 
 // What the print dialog fills in (704 bytes, little-endian). Colours are
 // 0x00BBGGRR. The caller zeroes it and presets both fonts to height -20 and
 // "Arial" before calling Print.
-struct PrintSettingsBlock {
+struct alignas(4) PrintSettingsBlock {
     int32_t printer;  // index into the printer list (see below)
     int32_t copies;
     float imageLeft, imageTop, imageWidth, imageHeight;  // millimetres on the paper

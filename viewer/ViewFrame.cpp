@@ -144,13 +144,12 @@ void CViewFrame::createMenus() {
 
     QMenu* tools = menuBar()->addMenu("&Tools");
     tools->addAction(actions_[ID_SLIDE_SET]);
+    tools->addAction(actions_[ID_SLIDE_SHOW]);
     tools->addSeparator();
-    tools->addMenu(createZoomToMenu(kWallpaperIds, "&Wallpaper"));
     tools->addAction(actions_[ID_ROTATE_FLIP]);
     tools->addAction(actions_[ID_RESIZE]);
     tools->addAction(actions_[ID_ADJUST_COLOR]);
-    tools->addSeparator();
-    tools->addAction(actions_[ID_SLIDE_SHOW]);
+    tools->addMenu(createZoomToMenu(kWallpaperIds, "&Wallpaper"));
     tools->addSeparator();
     tools->addAction(actions_[ID_FILE_ASSOCIATIONS]);
 

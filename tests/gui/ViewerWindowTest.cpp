@@ -70,7 +70,7 @@ TEST(ViewerWindow, MenusAndToolbarHoldTheirCommands) {
     ViewerFixture f;
     const std::vector<std::pair<QString, std::vector<int>>> menus = {
         {"&File", {ID_FILE_OPEN, ID_SAVE_AS_JPG, ID_FILE_PRINT, ID_VIEWER_CLOSE, ID_APP_EXIT}},
-        {"&Edit", {ID_COPY_TO, ID_MOVE_TO, ID_DELETE}},
+        {"&Edit", {ID_COPY_TO, ID_MOVE_TO, ID_DELETE, ID_RENAME}},
         {"&View",
          {ID_VIEW_TOOLBAR, ID_TOOLBAR_TEXT, ID_VIEW_STATUS_BAR, ID_FILESTRIP_THUMB, ID_FULL_SCREEN,
           ID_DISPLAY_EFFECT, ID_DISPLAY_GENERAL, ID_IMAGE_PREVIOUS, ID_IMAGE_NEXT, ID_IMAGE_FIRST,
@@ -79,9 +79,9 @@ TEST(ViewerWindow, MenusAndToolbarHoldTheirCommands) {
          {ID_ZOOM_IN, ID_ZOOM_OUT, ID_ZOOM_ACTUAL, ID_ZOOM_BEST_FIT, ID_ZOOM_LOCK, ID_ZOOM_10,
           ID_ZOOM_420}},
         {"&Tools",
-         {ID_SLIDE_SHOW, ID_ROTATE_FLIP, ID_RESIZE, ID_ADJUST_COLOR, ID_WALLPAPER_CENTERED,
-          ID_WALLPAPER_TILED, ID_WALLPAPER_STRETCH, ID_WALLPAPER_RESTORE, ID_WALLPAPER_CLEAR,
-          ID_FILE_ASSOCIATIONS}},
+         {ID_SLIDE_SET, ID_SLIDE_SHOW, ID_ROTATE_FLIP, ID_RESIZE, ID_ADJUST_COLOR,
+          ID_WALLPAPER_CENTERED, ID_WALLPAPER_TILED, ID_WALLPAPER_STRETCH, ID_WALLPAPER_RESTORE,
+          ID_WALLPAPER_CLEAR, ID_FILE_ASSOCIATIONS}},
         {"&Capture",
          {ID_CAPTURE_FULL_SCREEN, ID_CAPTURE_SELECT, ID_CAPTURE_WINDOW, ID_CAPTURE_DEFINITE_AREA,
           ID_CAPTURE_OPTIONS}},
@@ -95,11 +95,17 @@ TEST(ViewerWindow, MenusAndToolbarHoldTheirCommands) {
         ASSERT_NE(menu, nullptr);
         std::vector<const QAction*> actions;
         CollectActions(menu, actions);
+        // The listed commands in the menu's order (submenus in their place).
+        std::vector<const QAction*> expected;
         for (int id : ids) {
             ASSERT_NE(f.frame.action(id), nullptr) << id;
-            EXPECT_NE(std::find(actions.begin(), actions.end(), f.frame.action(id)), actions.end())
-                << f.frame.action(id)->text().toStdString();
+            expected.push_back(f.frame.action(id));
         }
+        std::vector<const QAction*> listed;
+        for (const QAction* action : actions)
+            if (std::find(expected.begin(), expected.end(), action) != expected.end())
+                listed.push_back(action);
+        EXPECT_EQ(listed, expected);
     }
     // The toolbar's buttons in order (separators left out).
     const QToolBar* toolbar = f.frame.findChild<QToolBar*>("ViewerToolbar");
