@@ -56,14 +56,22 @@ const char* SetName(int set) {
     return names[set];
 }
 
-void BM_CameraPelora(benchmark::State& state) {
+// Pins the benchmark to one core and names its set; the set's files, or null
+// (the benchmark skipped) when the corpus lacks it.
+const std::vector<std::string>* StartOnSet(benchmark::State& state) {
     PinToOneCore();
     const std::vector<std::string>& files = SetFiles(int(state.range(0)));
     state.SetLabel(SetName(int(state.range(0))));
     if (files.empty()) {
         state.SkipWithError("the set is missing: run make_camera_set.sh");
-        return;
+        return nullptr;
     }
+    return &files;
+}
+
+void BM_CameraPelora(benchmark::State& state) {
+    const std::vector<std::string>* files = StartOnSet(state);
+    if (files == nullptr) return;
     const std::string folder = ScratchFolder() + "/camera-db";
     for (auto _ : state) {
         state.PauseTiming();
@@ -72,7 +80,7 @@ void BM_CameraPelora(benchmark::State& state) {
         if (!store.open(folder)) state.SkipWithError("cannot open the database");
         state.ResumeTiming();
         ThumbPassCursor cursor;
-        for (const std::string& path : files) {
+        for (const std::string& path : *files) {
             uint32_t key = 0;
             Thumbnail thumb;
             if (!TimeKeyOfFile(path, key) || MakeThumbnail(store, path, key, thumb, &cursor) != 0 ||
@@ -82,29 +90,19 @@ void BM_CameraPelora(benchmark::State& state) {
             }
         }
     }
-    state.SetItemsProcessed(int64_t(state.iterations() * files.size()));
+    state.SetItemsProcessed(int64_t(state.iterations() * files->size()));
 }
 
 void BM_CameraVipsthumbnail(benchmark::State& state) {
-    PinToOneCore();
-    const std::vector<std::string>& files = SetFiles(int(state.range(0)));
-    state.SetLabel(SetName(int(state.range(0))));
-    if (files.empty()) {
-        state.SkipWithError("the set is missing: run make_camera_set.sh");
-        return;
-    }
-    TimeCommand(state, VipsthumbnailCommand(files, 1), files.size());
+    const std::vector<std::string>* files = StartOnSet(state);
+    if (files == nullptr) return;
+    TimeCommand(state, VipsthumbnailCommand(*files, 1), files->size());
 }
 
 void BM_CameraPillow(benchmark::State& state) {
-    PinToOneCore();
-    const std::vector<std::string>& files = SetFiles(int(state.range(0)));
-    state.SetLabel(SetName(int(state.range(0))));
-    if (files.empty()) {
-        state.SkipWithError("the set is missing: run make_camera_set.sh");
-        return;
-    }
-    TimeCommand(state, PillowThumbnailCommand(files), files.size());
+    const std::vector<std::string>* files = StartOnSet(state);
+    if (files == nullptr) return;
+    TimeCommand(state, PillowThumbnailCommand(*files), files->size());
 }
 
 // Interleaved by set, so that each set's three figures are taken close together.

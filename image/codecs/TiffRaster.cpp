@@ -74,14 +74,19 @@ void SwapRedBlue(const uint8_t* src, uint8_t* dst, size_t step, uint32_t count) 
 }
 
 #if defined(__x86_64__) || defined(__i386__)
+// The byte order that swaps red and blue of the 16 bytes' whole pixels.
+template <size_t Bytes>
+__attribute__((target("ssse3"))) __m128i SwapOrder() {
+    return Bytes == 3 ? _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15)
+                      : _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+}
+
 // The same with one byte shuffle per 16 bytes: five 3-byte pixels (the
 // sixteenth byte is written again by the next round) or four 4-byte pixels.
 template <size_t Bytes>
 __attribute__((target("ssse3"))) void SwapRedBlueShuffled(const uint8_t* src, uint8_t* dst,
                                                           uint32_t count) {
-    const __m128i order = Bytes == 3
-                              ? _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15)
-                              : _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    const __m128i order = SwapOrder<Bytes>();
     constexpr uint32_t kPixels = Bytes == 3 ? 5 : 4;
     uint32_t i = 0;
     // 16 bytes must lie inside both rows.
@@ -147,9 +152,7 @@ void AddUpAndSwap(const uint8_t* src, uint8_t* dst, uint32_t count, uint8_t sums
 template <size_t Bytes>
 __attribute__((target("ssse3"))) void AddUpAndSwapShuffled(const uint8_t* src, uint8_t* dst,
                                                            uint32_t count) {
-    const __m128i order = Bytes == 3
-                              ? _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15)
-                              : _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    const __m128i order = SwapOrder<Bytes>();
     const __m128i lastPixel =
         Bytes == 3 ? _mm_setr_epi8(12, 13, 14, 12, 13, 14, 12, 13, 14, 12, 13, 14, 12, 13, 14, 12)
                    : _mm_setr_epi8(12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15);
